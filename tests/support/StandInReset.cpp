@@ -1,5 +1,6 @@
 #include "support/StandInReset.h"
 
+#include "qelcore/CallLog.h"
 #include "qelcore/DebugDatabase.h"
 
 namespace tbs::testsupport {
@@ -11,7 +12,10 @@ class ResetListener : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-void ResetStandIns() { qelcore::debug::DebugDatabase::Instance().Clear(); }
+void ResetStandIns() {
+    qelcore::debug::DebugDatabase::Instance().Clear();
+    qelcore::testing::ClearCallLog();
+}
 
 void StandInEnvironment::SetUp() {
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetListener);

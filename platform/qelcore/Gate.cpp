@@ -1,0 +1,45 @@
+#include "qelcore/Gate.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace qelcore::threads {
+namespace {
+
+std::atomic<int64_t>& WaitCapMillis() {
+    static auto* cap = new std::atomic<int64_t>(0);
+    return *cap;
+}
+
+}  // namespace
+
+void Gate::Open() {
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+    }
+    opened_.notify_all();
+}
+
+void Gate::Close() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+}
+
+bool Gate::IsOpen() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
+bool Gate::PassThroughUntil(std::chrono::steady_clock::time_point deadline) {
+    if (int64_t cap = WaitCapMillis().load(); cap > 0)
+        deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(cap));
+    std::unique_lock lock(mutex_);
+    return opened_.wait_until(lock, deadline, [this] { return open_; });
+}
+
+namespace testing {
+void SetGateWaitCap(std::chrono::milliseconds cap) { WaitCapMillis().store(cap.count()); }
+}  // namespace testing
+
+}  // namespace qelcore::threads

@@ -1,0 +1,48 @@
+#include "qelcore/RecursiveMutex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "qelcore/Logging.h"
+
+namespace qelcore::threads {
+namespace {
+
+struct LockControls {
+    std::atomic<int64_t> capMillis{0};
+    std::atomic<size_t> timeouts{0};
+};
+
+LockControls& Controls() {
+    static auto* controls = new LockControls;
+    return *controls;
+}
+
+}  // namespace
+
+bool RecursiveMutex::Lock(const char* place, std::chrono::milliseconds timeout) {
+    if (int64_t cap = Controls().capMillis.load(); cap > 0)
+        timeout = std::min(timeout, std::chrono::milliseconds(cap));
+    if (mutex_.try_lock_for(timeout)) return true;
+    Controls().timeouts.fetch_add(1);
+    logging::LogError(place ? place : "qelcore::threads::RecursiveMutex::Lock",
+                      "lock of " + std::string(name_ ? name_ : "unnamed mutex") + " timed out after " +
+                          std::to_string(timeout.count()) + " ms");
+    return false;
+}
+
+bool RecursiveMutex::TryLock() { return mutex_.try_lock(); }
+
+void RecursiveMutex::Unlock() { mutex_.unlock(); }
+
+namespace testing {
+void SetLockTimeoutCap(std::chrono::milliseconds cap) { Controls().capMillis.store(cap.count()); }
+size_t GetLockTimeoutCount() { return Controls().timeouts.load(); }
+void ResetLocks() {
+    Controls().capMillis.store(0);
+    Controls().timeouts.store(0);
+}
+}  // namespace testing
+
+}  // namespace qelcore::threads

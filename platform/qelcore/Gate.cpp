@@ -14,10 +14,9 @@ std::atomic<int64_t>& WaitCapMillis() {
 }  // namespace
 
 void Gate::Open() {
-    {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-    }
+    // Notified under the lock: a waiter that passes may destroy the gate at once.
+    std::lock_guard lock(mutex_);
+    open_ = true;
     opened_.notify_all();
 }
 

@@ -24,7 +24,9 @@ LockControls& Controls() {
 bool RecursiveMutex::Lock(const char* place, std::chrono::milliseconds timeout) {
     if (int64_t cap = Controls().capMillis.load(); cap > 0)
         timeout = std::min(timeout, std::chrono::milliseconds(cap));
-    if (mutex_.try_lock_for(timeout)) return true;
+    // Timed against the system clock: the steady-clock wait of the standard library uses a
+    // call that ThreadSanitizer does not see, which would hide the lock from it.
+    if (mutex_.try_lock() || mutex_.try_lock_until(std::chrono::system_clock::now() + timeout)) return true;
     Controls().timeouts.fetch_add(1);
     logging::LogError(place ? place : "qelcore::threads::RecursiveMutex::Lock",
                       "lock of " + std::string(name_ ? name_ : "unnamed mutex") + " timed out after " +

@@ -166,7 +166,9 @@ bool ModalRun::Run() {
         if (ended_.load()) break;
         // Idle. With the virtual clock, time passes only when no other stand-in thread has
         // work that could still post something.
-        if (!testing::IsClockReal() && detail::GetOutstandingWork() == 0)
+        // Outstanding work is read before the queue: a task that posts and then finishes is
+        // seen either as work or as a post.
+        if (!testing::IsClockReal() && detail::GetOutstandingWork() == 0 && testing::GetPendingMainThreadTaskCount() == 0)
             if (auto due = NextTimerDue()) {
                 detail::SetVirtualClockNanos(*due);
                 continue;

@@ -147,7 +147,8 @@ struct SubState : std::enable_shared_from_this<SubState> {
             ++dispatched;
             detail::AddOutstandingWork(-1);
             lock.unlock();
-            bool posted = parent->Post([self = shared_from_this(), task = std::move(task)] { self->Run(task); });
+            bool posted =
+                parent->Post([self = shared_from_this(), task = std::move(task)] { self->Run(task); });
             lock.lock();
             if (!posted) {  // the parent stopped: nothing of ours can run any more
                 --dispatched;
@@ -221,7 +222,8 @@ private:
 
 ExecutorRef CreateAsyncThreadedExecutor(const std::string& name, size_t threadCount, int, Task onThreadStart,
                                         Task onThreadEnd, const ThreadAttributes&) {
-    return std::make_shared<ThreadedExecutor>(name, threadCount, std::move(onThreadStart), std::move(onThreadEnd));
+    return std::make_shared<ThreadedExecutor>(name, threadCount, std::move(onThreadStart),
+                                              std::move(onThreadEnd));
 }
 
 ExecutorRef CreateIOBoundExecutor() { return CreateAsyncThreadedExecutor("IOBoundExecutor", 4, 0); }
@@ -239,7 +241,8 @@ struct ManualExecutor::State {
     bool stopped = false;
 };
 
-ManualExecutor::ManualExecutor(std::string name) : name_(std::move(name)), state_(std::make_unique<State>()) {}
+ManualExecutor::ManualExecutor(std::string name)
+    : name_(std::move(name)), state_(std::make_unique<State>()) {}
 ManualExecutor::~ManualExecutor() = default;
 
 bool ManualExecutor::Post(Task task, int) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
@@ -23,6 +24,18 @@ MessageIdentifier CachedMessageID(const char* typeName);
 template <typename T>
 MessageIdentifier MessageID() {
     return detail::CachedMessageID(typeid(T).name());
+}
+
+/// The id of message type T kept in the caller's process-wide word (0 = not yet hashed),
+/// which is filled on first use; any thread computes the same value, so no lock is needed.
+template <typename T>
+MessageIdentifier MessageID(std::atomic<MessageIdentifier>& word) {
+    MessageIdentifier id = word.load(std::memory_order_relaxed);
+    if (id == 0) {
+        id = HashMessageTypeNameToMessageID(typeid(T).name());
+        word.store(id, std::memory_order_relaxed);
+    }
+    return id;
 }
 
 /// Base of every message: a type id and a copy of itself for queued delivery.

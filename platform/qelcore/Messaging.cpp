@@ -55,7 +55,8 @@ Registry& TheRegistry() {
 }
 
 void Record(const Station& station, const Message& message, testing::BroadcastKind kind) {
-    auto entry = testing::BroadcastEntry{station, message.GetMessageID(), debug::GetTypeName(typeid(message)), kind};
+    auto entry =
+        testing::BroadcastEntry{station, message.GetMessageID(), debug::GetTypeName(typeid(message)), kind};
     auto& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     registry.record.push_back(std::move(entry));
@@ -66,7 +67,8 @@ void EraseIfUnused(Registry& registry, std::unordered_map<const Listener*, Liste
 }
 
 // Waits until `listener` is being delivered on no thread but the caller's.
-void WaitForOtherDeliveries(Registry& registry, std::unique_lock<std::mutex>& lock, const Listener* listener) {
+void WaitForOtherDeliveries(Registry& registry, std::unique_lock<std::mutex>& lock,
+                            const Listener* listener) {
     auto self = std::this_thread::get_id();
     registry.deliveryEnded.wait(lock, [&] {
         auto it = registry.listeners.find(listener);
@@ -351,7 +353,8 @@ void FlushMessages() {
         return;
     }
     if (q.thread.get_id() == std::this_thread::get_id()) return;  // cannot wait for itself
-    q.changed.wait(lock, [&] { return q.mode != DeliveryMode::kThread || (q.queue.empty() && q.inFlight == 0); });
+    q.changed.wait(lock,
+                   [&] { return q.mode != DeliveryMode::kThread || (q.queue.empty() && q.inFlight == 0); });
 }
 
 size_t GetPendingMessageCount() {

@@ -24,7 +24,8 @@ struct Timer {
 struct MainThreadState {
     std::mutex mutex;
     std::condition_variable posted;
-    std::optional<std::thread::id> mainThread;
+    // A default id is no thread's id: "none registered".
+    std::atomic<std::thread::id> mainThread{};
     std::deque<Task> queue;
     ExecutorRef executor;  // made at the first registration, kept for the process
     // Keyed by (due time, sequence) so that timers due at the same time run in the order
@@ -55,7 +56,8 @@ void ScheduleTimer(std::weak_ptr<Executor> executor, std::function<bool()> fn, u
     auto& main = TheMain();
     int64_t due = GetClockNanos() + int64_t(delayMs) * 1'000'000;
     std::lock_guard lock(main.mutex);
-    main.timers.emplace(std::pair(due, main.nextTimerSequence++), Timer{std::move(executor), std::move(fn), delayMs});
+    main.timers.emplace(std::pair(due, main.nextTimerSequence++),
+                        Timer{std::move(executor), std::move(fn), delayMs});
 }
 
 // Posts every timer that is due now to its executor, in due order; answers how many.
@@ -123,20 +125,16 @@ void WaitForMainThreadWork(std::chrono::milliseconds limit, const std::function<
 void RegisterMainThread() {
     auto& main = TheMain();
     std::lock_guard lock(main.mutex);
-    main.mainThread = std::this_thread::get_id();
+    main.mainThread.store(std::this_thread::get_id());
     if (!main.executor) main.executor = std::make_shared<MainThreadExecutor>();
 }
 
-bool CurrentThreadIsMainThread() {
-    auto& main = TheMain();
-    std::lock_guard lock(main.mutex);
-    return main.mainThread == std::this_thread::get_id();
-}
+bool CurrentThreadIsMainThread() { return TheMain().mainThread.load() == std::this_thread::get_id(); }
 
 ExecutorRef GetRegisteredMainThread() {
     auto& main = TheMain();
     std::lock_guard lock(main.mutex);
-    return main.mainThread ? main.executor : nullptr;
+    return main.mainThread.load() != std::thread::id() ? main.executor : nullptr;
 }
 
 bool AsyncCallFromMainThread(Task task, int) {
@@ -144,7 +142,7 @@ bool AsyncCallFromMainThread(Task task, int) {
     auto& main = TheMain();
     {
         std::lock_guard lock(main.mutex);
-        if (!main.mainThread) return false;
+        if (main.mainThread.load() == std::thread::id()) return false;
         main.queue.push_back(std::move(task));
     }
     main.posted.notify_all();
@@ -154,8 +152,9 @@ bool AsyncCallFromMainThread(Task task, int) {
 void CallConditionalRepeatDelayFunctionAsynchronously(ExecutorRef executor, std::function<bool()> fn,
                                                       uint32_t delayMs) {
     if (!executor || !fn)
-        throw std::invalid_argument("qelcore::threads::CallConditionalRepeatDelayFunctionAsynchronously: "
-                                    "empty executor or function");
+        throw std::invalid_argument(
+            "qelcore::threads::CallConditionalRepeatDelayFunctionAsynchronously: "
+            "empty executor or function");
     ScheduleTimer(executor, std::move(fn), delayMs);
 }
 
@@ -168,7 +167,8 @@ bool ModalRun::Run() {
         // work that could still post something.
         // Outstanding work is read before the queue: a task that posts and then finishes is
         // seen either as work or as a post.
-        if (!testing::IsClockReal() && detail::GetOutstandingWork() == 0 && testing::GetPendingMainThreadTaskCount() == 0)
+        if (!testing::IsClockReal() && detail::GetOutstandingWork() == 0 &&
+            testing::GetPendingMainThreadTaskCount() == 0)
             if (auto due = NextTimerDue()) {
                 detail::SetVirtualClockNanos(*due);
                 continue;
@@ -200,7 +200,8 @@ size_t PumpMainThread() {
     return count;
 }
 
-bool PumpMainThreadUntil(const std::function<bool()>& predicate, std::chrono::steady_clock::time_point deadline) {
+bool PumpMainThreadUntil(const std::function<bool()>& predicate,
+                         std::chrono::steady_clock::time_point deadline) {
     RequireMainThread("PumpMainThreadUntil");
     for (;;) {
         PumpMainThread();
@@ -236,7 +237,7 @@ void AdvanceClock(std::chrono::milliseconds delta) {
 void UnregisterMainThread() {
     auto& main = TheMain();
     std::lock_guard lock(main.mutex);
-    main.mainThread.reset();
+    main.mainThread.store(std::thread::id());
 }
 
 size_t GetPendingMainThreadTaskCount() {

@@ -56,7 +56,8 @@ size_t PumpMainThread();
 
 /// Pumps until `predicate` holds (true) or the steady clock reaches `deadline` (false),
 /// waiting for posts from other threads in between.
-bool PumpMainThreadUntil(const std::function<bool()>& predicate, std::chrono::steady_clock::time_point deadline);
+bool PumpMainThreadUntil(const std::function<bool()>& predicate,
+                         std::chrono::steady_clock::time_point deadline);
 
 /// Advances the virtual clock by `delta`, running each timer that falls due in order of its
 /// due time, and the main thread's queue after each (when called on the main thread).

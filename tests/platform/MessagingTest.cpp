@@ -43,6 +43,9 @@ TEST(MessageIDTest, IsFnv1aOfTheTypeNameAndNeverZero) {
     EXPECT_EQ(msg::MessageID<Ping>(), msg::HashMessageTypeNameToMessageID(typeid(Ping).name()));
     EXPECT_NE(msg::MessageID<Ping>(), msg::MessageID<Pong>());
     EXPECT_EQ(Ping(3).GetMessageID(), msg::MessageID<Ping>());
+    std::atomic<msg::MessageIdentifier> word{0};
+    EXPECT_EQ(msg::MessageID<Pong>(word), msg::MessageID<Pong>());
+    EXPECT_EQ(word.load(), msg::MessageID<Pong>());
     // FNV-1a of these four bytes is 0; the id must not be.
     EXPECT_EQ(msg::HashMessageTypeNameToMessageID("\xcc\x24\x31\xc4"), 1u);
 }
@@ -196,7 +199,9 @@ TEST(MessagingTest, RemovalFromAnotherThreadWaitsForTheDeliveryInProgress) {
 TEST(MessagingTest, TypedHandlerRejectsAMessageCarryingAnotherTypesID) {
     struct Impostor : msg::Message {
         Impostor() : msg::Message(msg::MessageID<Ping>()) {}
-        std::shared_ptr<const msg::Message> Clone() const override { return std::make_shared<Impostor>(*this); }
+        std::shared_ptr<const msg::Message> Clone() const override {
+            return std::make_shared<Impostor>(*this);
+        }
     };
     msg::Listener listener;
     bool called = false;

@@ -68,34 +68,43 @@ TEST(ClockTest, VirtualClockMovesOnlyWhenAdvanced) {
     std::this_thread::sleep_for(2ms);
     EXPECT_EQ(HighPrecisionTime::GetCurrentTimeStamp(), start);
     th::testing::AdvanceClock(1500ms);
-    EXPECT_EQ(HighPrecisionTime::ConvertToNanos(HighPrecisionTime::GetCurrentTimeStamp() - start), 1'500'000'000u);
+    EXPECT_EQ(HighPrecisionTime::ConvertToNanos(HighPrecisionTime::GetCurrentTimeStamp() - start),
+              1'500'000'000u);
 }
 
 TEST(ClockTest, DueTimersRunInOrderAndRepeatWhileTheyAnswerTrue) {
     std::vector<std::string> calls;
     int aRuns = 0;
     auto main = th::GetRegisteredMainThread();
-    th::CallConditionalRepeatDelayFunctionAsynchronously(main, [&] {
-        calls.push_back("A@" + std::to_string(VirtualMillis()));
-        return ++aRuns < 3;
-    }, 300);
-    th::CallConditionalRepeatDelayFunctionAsynchronously(main, [&] {
-        calls.push_back("B@" + std::to_string(VirtualMillis()));
-        return true;
-    }, 500);
+    th::CallConditionalRepeatDelayFunctionAsynchronously(
+        main,
+        [&] {
+            calls.push_back("A@" + std::to_string(VirtualMillis()));
+            return ++aRuns < 3;
+        },
+        300);
+    th::CallConditionalRepeatDelayFunctionAsynchronously(
+        main,
+        [&] {
+            calls.push_back("B@" + std::to_string(VirtualMillis()));
+            return true;
+        },
+        500);
     int64_t t0 = VirtualMillis();
     th::testing::PumpMainThread();
     EXPECT_TRUE(calls.empty());  // the first call comes after one delay
     th::testing::AdvanceClock(1000ms);
     auto at = [&](const char* tag, int ms) { return tag + std::string("@") + std::to_string(t0 + ms); };
-    EXPECT_EQ(calls, (std::vector<std::string>{at("A", 300), at("B", 500), at("A", 600), at("A", 900), at("B", 1000)}));
+    EXPECT_EQ(calls, (std::vector<std::string>{at("A", 300), at("B", 500), at("A", 600), at("A", 900),
+                                               at("B", 1000)}));
     EXPECT_EQ(th::testing::GetTimerCount(), 1u);  // A answered false at its third run
 }
 
 TEST(ClockTest, RepeatEndsWhenItsExecutorIsGone) {
     int runs = 0;
     auto manual = th::testing::CreateManualExecutor();
-    th::CallConditionalRepeatDelayFunctionAsynchronously(manual, [&] { return ++runs < 100; }, 10);
+    th::CallConditionalRepeatDelayFunctionAsynchronously(
+        manual, [&] { return ++runs < 100; }, 10);
     th::testing::AdvanceClock(10ms);
     EXPECT_EQ(manual->RunAll(), 1u);
     manual.reset();
@@ -108,10 +117,13 @@ TEST(ModalRunTest, IdleRunJumpsTheVirtualClockToTheNextTimer) {
     th::ModalRun run;
     int ticks = 0;
     int64_t t0 = VirtualMillis();
-    th::CallConditionalRepeatDelayFunctionAsynchronously(th::GetRegisteredMainThread(), [&] {
-        if (++ticks == 3) run.End();
-        return true;
-    }, 1000);
+    th::CallConditionalRepeatDelayFunctionAsynchronously(
+        th::GetRegisteredMainThread(),
+        [&] {
+            if (++ticks == 3) run.End();
+            return true;
+        },
+        1000);
     EXPECT_TRUE(run.Run());
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(VirtualMillis() - t0, 3000);
@@ -120,10 +132,13 @@ TEST(ModalRunTest, IdleRunJumpsTheVirtualClockToTheNextTimer) {
 TEST(ModalRunTest, ClockStandsStillWhileAnotherThreadWorks) {
     th::ModalRun run;
     int ticks = 0;
-    th::CallConditionalRepeatDelayFunctionAsynchronously(th::GetRegisteredMainThread(), [&] {
-        ++ticks;
-        return true;
-    }, 1000);
+    th::CallConditionalRepeatDelayFunctionAsynchronously(
+        th::GetRegisteredMainThread(),
+        [&] {
+            ++ticks;
+            return true;
+        },
+        1000);
     auto io = th::CreateSubExecutor(th::CreateIOBoundExecutor(), 1);
     io->Post([&run] {
         std::this_thread::sleep_for(30ms);
@@ -175,15 +190,17 @@ TEST(ExecutorTest, ThreadedExecutorRunsInOrderOnItsNamedThread) {
         std::lock_guard lock(m);
         seen.push_back(std::move(s));
     };
-    auto exec = th::CreateAsyncThreadedExecutor("TbStrandelSupport::CutlistCreatorExecutor", 1, 3,
-                                                [&] { note("start"); }, [&] { note("end"); });
+    auto exec = th::CreateAsyncThreadedExecutor(
+        "TbStrandelSupport::CutlistCreatorExecutor", 1, 3, [&] { note("start"); }, [&] { note("end"); });
     th::Gate done(false);
-    for (int i = 0; i < 3; ++i) exec->Post([&, i] { note(std::to_string(i) + th::testing::GetCurrentThreadName()); });
+    for (int i = 0; i < 3; ++i)
+        exec->Post([&, i] { note(std::to_string(i) + th::testing::GetCurrentThreadName()); });
     exec->Post([&] { done.Open(); });
     ASSERT_TRUE(done.PassThroughUntil(Clock::now() + 10s));
     exec->Stop();
     EXPECT_FALSE(exec->Post([] {}));
-    EXPECT_EQ(seen, (std::vector<std::string>{"start", "0TbStrandelSuppo", "1TbStrandelSuppo", "2TbStrandelSuppo", "end"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"start", "0TbStrandelSuppo", "1TbStrandelSuppo",
+                                              "2TbStrandelSuppo", "end"}));
     EXPECT_EQ(exec->GetName(), "TbStrandelSupport::CutlistCreatorExecutor");
 }
 

@@ -1,8 +1,73 @@
 #include <cstdio>
+#include <string>
+
+#include <tbs/StartupConfig.h>
+
+#include "qelcore/ApplicationInfo.h"
+#include "qelcore/CallLog.h"
+#include "qelcore/Initializer.h"
+#include "qelcore/StringConversion.h"
+#include "qelcore/Trace.h"
 
 // The example host plays the application: it configures the library, brings the framework
-// up, walks the main road and takes everything down again.
+// up, and takes everything down again, printing what it sees on the way.
+namespace {
+
+void PrintTrace(const qelcore::debug::TraceLine& line) {
+    std::string text = line.text;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::printf("  trace    [%s] %s\n", line.category.c_str(), text.c_str());
+}
+
+void PrintEvent(const std::string& event) { std::printf("  step     %s\n", event.c_str()); }
+
+void PrintProblems(const std::vector<std::string>& problems) {
+    for (const auto& p : problems) std::printf("  problem  %s\n", p.c_str());
+}
+
+void PrintCallLog() {
+    for (const auto& call : qelcore::testing::GetCallLog()) std::printf("  call     %s\n", call.c_str());
+    qelcore::testing::ClearCallLog();
+}
+
+}  // namespace
+
 int main() {
-    std::puts("tbs-host");
-    return 0;
+    qelcore::versioninfo::SetAppShortName("MNX");
+    qelcore::versioninfo::SetAppVersionInfo({3, 1, 0, 42});
+    qelcore::versioninfo::SetAppVersionString("3.1.0");
+    qelcore::versioninfo::SetAppPrefsVersionString("3.0");
+
+    // The start-up steps' trace lines, shown as they are written.
+    for (const char* category : {"StrandelInitializer", "YRLFoundationInitializer", "BackendInitializer",
+                                 "DisplaySurfaceInitializer", "MediaLayerInitializer"})
+        qelcore::debug::SetTraceLevel(category, 6);
+    qelcore::debug::SetTraceSink(PrintTrace);
+
+    std::puts("tbs-host: early configuration");
+    tbs::SetupEarlyInitializationConfig(true, false);
+
+    std::puts("tbs-host: step configuration");
+    tbs::TbStrandelSupportCallbacks callbacks;
+    callbacks.progress = [](const qelcore::UTF16String& text) {
+        std::printf("  progress %s\n", qelcore::string::UTF16to8(text).c_str());
+    };
+    tbs::SetupInitializationConfig(tbs::kPluginCacheConfig_ClearWhenMarked, tbs::kReadingPreferencesConfig_Read, u"",
+                                   callbacks, tbs::kExporterHostConfig_On, tbs::kTransmitConfig_Default);
+    PrintCallLog();
+
+    std::puts("tbs-host: configuration pass");
+    auto started = qelcore::config::RunInitialization(PrintEvent);
+    PrintProblems(started.problems);
+    PrintCallLog();
+
+    std::puts("tbs-host: shut-down");
+    auto stopped = qelcore::config::RunTermination(PrintEvent);
+    PrintProblems(stopped.problems);
+    PrintCallLog();
+
+    const bool ok = started.Succeeded() && stopped.problems.empty();
+    std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
+                stopped.terminated.size(), ok ? "no problems" : "with problems");
+    return ok ? 0 : 1;
 }

@@ -1,12 +1,21 @@
 #include "support/StandInReset.h"
 
+#include "be/ProjectProviders.h"
+#include "ds/GPUSniffer.h"
+#include "frame/StepRecords.h"
+#include "qelcore/ApplicationInfo.h"
 #include "qelcore/CallLog.h"
 #include "qelcore/DebugDatabase.h"
 #include "qelcore/Gate.h"
+#include "qelcore/Initializer.h"
+#include "qelcore/Localizer.h"
 #include "qelcore/Logging.h"
 #include "qelcore/Messaging.h"
 #include "qelcore/RecursiveMutex.h"
 #include "qelcore/Threads.h"
+#include "qelcore/Trace.h"
+#include "tbcore/Utility.h"
+#include "wkm/WKM.h"
 
 namespace tbs::testsupport {
 namespace {
@@ -18,7 +27,17 @@ class ResetListener : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 void ResetStandIns() {
+    // First take down whatever a test started, while the other stand-ins still answer.
+    qelcore::config::testing::ResetInitialization();
+    tbs::startup::testing::ResetStepStates();
     qelcore::debug::DebugDatabase::Instance().Clear();
+    qelcore::debug::testing::ResetTrace();
+    qelcore::config::testing::ResetLocalizer();
+    qelcore::versioninfo::testing::ResetApplicationInfo();
+    WKM::testing::ResetWKM();
+    DS::testing::ResetGPUSniffer();
+    BE::testing::ResetProjectProviders();
+    tbcore::testing::ResetUtility();
     qelcore::testing::ClearCallLog();
     qelcore::messaging::testing::Reset();
     qelcore::threads::testing::Reset();

@@ -6,25 +6,23 @@
 namespace qelcore::config {
 namespace {
 
-InitializerRegistrar& Step(const char* name, const char* component, std::initializer_list<const char*> prerequisites) {
-    std::string logName = component;
-    return *new InitializerRegistrar(
-        name, kInitializerContextFlags_None,
-        [logName] {
-            qelcore::testing::LogCall(logName + "::Initialize()");
-            return true;
-        },
-        [logName] { qelcore::testing::LogCall(logName + "::Terminate()"); }, {},
-        MakeDependencyNames(prerequisites));
-}
+struct FrameworkStep {
+    FrameworkStep(const char* name, std::string component, std::initializer_list<const char*> prerequisites)
+        : registrar(
+              name, kInitializerContextFlags_None,
+              [component] {
+                  qelcore::testing::LogCall(component + "::Initialize()");
+                  return true;
+              },
+              [component] { qelcore::testing::LogCall(component + "::Terminate()"); }, {},
+              MakeDependencyNames(prerequisites)) {}
+    InitializerRegistrar registrar;
+};
 
-// Built when libstrandel.so loads; kept for the life of the process.
-[[maybe_unused]] const bool kRegistered = [] {
-    Step("TbCore", "TbCore", {});
-    Step("YRL::Foundation", "YRL::Foundation", {"TbCore"});
-    Step("Backend", "BE::Backend", {"YRL::Foundation"});
-    return true;
-}();
+// Declared when libstrandel.so loads, withdrawn when it unloads.
+const FrameworkStep kTbCore("TbCore", "TbCore", {});
+const FrameworkStep kFoundation("YRL::Foundation", "YRL::Foundation", {"TbCore"});
+const FrameworkStep kBackend("Backend", "BE::Backend", {"YRL::Foundation"});
 
 }  // namespace
 }  // namespace qelcore::config

@@ -69,7 +69,9 @@ uint64_t Register(StepInfo info, std::function<bool()> initialize, std::function
 void Unregister(uint64_t id) {
     auto& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
+    // The component is going away: its functions must not be called later, not even to terminate.
     std::erase_if(registry.entries, [id](const auto& e) { return e->id == id; });
+    std::erase_if(registry.started, [id](const auto& e) { return e->id == id; });
 }
 
 std::string ExceptionText(const std::exception_ptr& error) {

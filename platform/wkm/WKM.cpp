@@ -14,8 +14,7 @@ std::atomic<bool>& Initialized() {
 }
 
 // The module as the configuration system sees it: configured by its clients before it starts.
-[[maybe_unused]] const bool kRegistered = [] {
-    new qelcore::config::ModuleRegistrar(
+const qelcore::config::ModuleRegistrar kModule(
         "WKM",
         [] {
             qelcore::testing::LogCall(std::string("WKM::Module::Initialize(") +
@@ -24,8 +23,6 @@ std::atomic<bool>& Initialized() {
         },
         [] { qelcore::testing::LogCall("WKM::Module::Terminate()"); },
         qelcore::config::MakeDependencyNames({"YRL::Foundation"}));
-    return true;
-}();
 
 }  // namespace
 

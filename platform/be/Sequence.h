@@ -1,0 +1,283 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "be/Action.h"
+#include "be/InterfaceIDs.h"
+#include "be/Project.h"
+#include "qelcore/InterfaceRef.h"
+#include "qelcore/StringConversion.h"
+#include "qelmediatypes/MediaTypes.h"
+
+// The sequence side of the graph: sequences → track groups → tracks → track items →
+// child clip → clip → content → media, with transitions, component chains and markers.
+namespace BE {
+
+using qelmediatypes::TickTime;
+
+class ITrack;
+class ITrackItem;
+class ITrackGroup;
+class IChildClip;
+class IClip;
+class IContent;
+class IMedia;
+class IComponentChain;
+class IComponent;
+class IComponentParam;
+class IMarker;
+class ITransitionTrackItem;
+
+/// Media types of groups, tracks and items.
+enum MediaType : int32_t { kMediaType_Any = 0, kMediaType_Video = 1, kMediaType_Audio = 2, kMediaType_Data = 3 };
+
+/// Kinds of track items.
+enum TrackItemType : int32_t { kTrackItemType_Clip = 1, kTrackItemType_Transition = 2 };
+
+class ISequence : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kISequence;
+    virtual UTF16String GetName() const = 0;
+    virtual qelcore::utility::Guid GetGuid() const = 0;
+    /// The end of the last track item (0 when empty).
+    virtual TickTime GetDuration() const = 0;
+    virtual qelmediatypes::FrameRate GetVideoFrameRate() const = 0;
+    /// One audio sample frame.
+    virtual qelmediatypes::FrameRate GetAudioFrameRate() const = 0;
+    virtual int32_t GetFrameWidth() const = 0;
+    virtual int32_t GetFrameHeight() const = 0;
+    /// Empty when the sequence has no group of the kind.
+    virtual InterfaceRef<ITrackGroup> GetVideoTrackGroup() const = 0;
+    virtual InterfaceRef<ITrackGroup> GetAudioTrackGroup() const = 0;
+    virtual InterfaceRef<ITrackGroup> GetDataTrackGroup() const = 0;
+};
+
+class ITrackGroup : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kITrackGroup;
+    virtual int32_t GetMediaType() const = 0;
+    virtual size_t GetTrackCount() const = 0;
+    /// Empty for an index past the end.
+    virtual InterfaceRef<ITrack> GetTrack(size_t index) const = 0;
+    virtual std::vector<InterfaceRef<ITrack>> GetTracks() const = 0;
+    virtual InterfaceRef<ISequence> GetSequence() const = 0;
+};
+
+class IAudioTrackGroup : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIAudioTrackGroup;
+    /// One sample frame.
+    virtual qelmediatypes::FrameRate GetFrameRate() const = 0;
+    virtual qelmediatypes::AudioChannelLayout GetChannelLayout() const = 0;
+    /// The sample format code (6 by default).
+    virtual int32_t GetSampleFormat() const = 0;
+};
+
+class IVideoTrackGroup : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIVideoTrackGroup;
+    virtual qelmediatypes::FrameRate GetFrameRate() const = 0;
+    virtual int32_t GetFrameWidth() const = 0;
+    virtual int32_t GetFrameHeight() const = 0;
+    virtual int32_t GetFieldType() const = 0;
+};
+
+class ITrack : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kITrack;
+    /// Position in its group, from 0.
+    virtual size_t GetIndex() const = 0;
+    /// The track's identifier, unique in its sequence.
+    virtual uint32_t GetID() const = 0;
+    uint32_t GetIdentifier() const { return GetID(); }
+    virtual int32_t GetMediaType() const = 0;
+    virtual UTF16String GetName() const = 0;
+    virtual bool IsMuted() const = 0;
+};
+
+/// A track of clip items.
+class IClipTrack : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIClipTrack;
+    /// Clip items (kind 1) in time order.
+    virtual std::vector<InterfaceRef<ITrackItem>> GetTrackItems() const = 0;
+    /// The clip item covering `time` (start ≤ time < end), or empty.
+    virtual InterfaceRef<ITrackItem> GetTrackItemAt(TickTime time) const = 0;
+};
+
+class IAudioTrack : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIAudioTrack;
+    /// 1 clip track, 2 submix, 3 master.
+    virtual int32_t GetTrackKind() const = 0;
+    /// Mono 0, stereo 1, 5.1 2, other 3, from the layout.
+    virtual int32_t GetChannelType() const = 0;
+    virtual qelmediatypes::AudioChannelLayout GetChannelLayout() const = 0;
+};
+
+class ITrackItem : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kITrackItem;
+    virtual int32_t GetType() const = 0;
+    virtual TickTime GetStart() const = 0;
+    virtual TickTime GetEnd() const = 0;
+    virtual int32_t GetMediaType() const = 0;
+    virtual InterfaceRef<ITrack> GetTrack() const = 0;
+    /// Moves or trims the item; refused (empty) when end ≤ start.
+    virtual InterfaceRef<IAction> CreateSetStartAndEndAction(TickTime start, TickTime end) = 0;
+};
+
+class IClipTrackItem : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIClipTrackItem;
+    virtual InterfaceRef<IChildClip> GetChildClip() const = 0;
+    /// The item's switch: false when the item is disabled.
+    virtual bool IsEnabled() const = 0;
+    /// Transitions at the item's head and tail; empty when none.
+    virtual InterfaceRef<ITransitionTrackItem> GetLeadingTransition() const = 0;
+    virtual InterfaceRef<ITransitionTrackItem> GetTrailingTransition() const = 0;
+};
+
+class ITransition : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kITransition;
+    virtual int32_t GetMediaType() const = 0;
+    virtual qelcore::utility::ImmutableString GetMatchName() const = 0;
+};
+
+class ITransitionTrackItem : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kITransitionTrackItem;
+    virtual InterfaceRef<ITransition> GetTransition() const = 0;
+    virtual TickTime GetStart() const = 0;
+    virtual TickTime GetEnd() const = 0;
+};
+
+class IMasterClip : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIMasterClip;
+    virtual UTF16String GetName() const = 0;
+    /// The clip of a media type (kMediaType_Audio, kMediaType_Video), or empty.
+    virtual InterfaceRef<IClip> GetClip(int32_t mediaType) const = 0;
+    virtual InterfaceRef<IContent> GetContent() const = 0;
+};
+
+/// A use of a master clip's clip in a track item.
+class IChildClip : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIChildClip;
+    virtual InterfaceRef<IClip> GetClip() const = 0;
+    virtual UTF16String GetName() const = 0;
+    virtual InterfaceRef<IMasterClip> GetMasterClip() const = 0;
+};
+
+class IClip : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIClip;
+    virtual InterfaceRef<IContent> GetContent() const = 0;
+    virtual int32_t GetMediaType() const = 0;
+    /// Source in and out points of the content.
+    virtual TickTime GetInPoint() const = 0;
+    virtual TickTime GetOutPoint() const = 0;
+    virtual double GetSpeed() const = 0;
+    virtual bool IsReversed() const = 0;
+};
+
+class IAudioClip : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIAudioClip;
+    virtual uint32_t GetChannelCount() const = 0;
+    /// Linear gain.
+    virtual float GetGain() const = 0;
+};
+
+class IContent : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIContent;
+    virtual UTF16String GetName() const = 0;
+    virtual TickTime GetLength() const = 0;
+};
+
+/// Content that is a media file.
+class IMediaContent : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIMediaContent;
+    virtual InterfaceRef<IMedia> GetMedia() const = 0;
+};
+
+/// Content that is a nested sequence.
+class ISequenceContent : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kISequenceContent;
+    virtual InterfaceRef<ISequence> GetSequence() const = 0;
+};
+
+class IMedia : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIMedia;
+    virtual UTF16String GetPath() const = 0;
+    virtual qelcore::utility::ImmutableString GetStation() const = 0;
+};
+
+/// Objects with effects (tracks, track items).
+class IComponentOwner : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIComponentOwner;
+    virtual InterfaceRef<IComponentChain> GetComponentChain() const = 0;
+};
+
+class IComponentChain : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIComponentChain;
+    virtual size_t GetComponentCount() const = 0;
+    virtual InterfaceRef<IComponent> GetComponentAt(size_t index) const = 0;
+};
+
+class IComponent : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIComponent;
+    virtual UTF16String GetDisplayName() const = 0;
+    virtual qelcore::utility::ImmutableString GetMatchName() const = 0;
+    virtual uint32_t GetComponentID() const = 0;
+    virtual size_t GetParamCount() const = 0;
+    virtual InterfaceRef<IComponentParam> GetParamAt(size_t index) const = 0;
+    virtual bool IsBypassed() const = 0;
+};
+
+/// One keyframe of a parameter.
+struct ParamKeyframe {
+    TickTime time;
+    double value = 0.0;
+    int32_t interpolation = 0;
+    friend bool operator==(const ParamKeyframe&, const ParamKeyframe&) = default;
+};
+
+class IComponentParam : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIComponentParam;
+    /// 9 float, 12 bool.
+    virtual int32_t GetValueType() const = 0;
+    /// True when the parameter has no keyframes.
+    virtual bool IsConstant() const = 0;
+    virtual double GetStaticValue() const = 0;
+    virtual std::vector<ParamKeyframe> GetKeyframes() const = 0;
+};
+
+class IMarkerOwner : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIMarkerOwner;
+    virtual std::vector<InterfaceRef<IMarker>> GetMarkers() const = 0;
+};
+
+class IMarker : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIMarker;
+    virtual UTF16String GetType() const = 0;
+    virtual UTF16String GetName() const = 0;
+    virtual UTF16String GetComment() const = 0;
+    virtual TickTime GetStart() const = 0;
+    virtual TickTime GetDuration() const = 0;
+};
+
+}  // namespace BE

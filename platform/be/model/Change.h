@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "be/Messages.h"
+#include "be/model/Node.h"
+
+namespace BE::model {
+
+/// What one Execute changed: the structure and rename records of its project.
+struct ChangeSet {
+    std::shared_ptr<ProjectImpl> project;
+    ProjectStructureChange structure;
+    std::vector<InterfaceRef<IProjectItem>> renamed;
+    /// Something changed (items, names, properties, sequences): the project gets dirty.
+    bool modified = false;
+};
+
+/// Base of the stand-in's actions. Apply checks first and changes nothing when it fails.
+class ActionBase : public IAction {
+public:
+    ActionBase(const char* kind, std::weak_ptr<ProjectImpl> project);
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    qelcore::utility::ImmutableString GetActionKind() const override { return kind_; }
+
+    /// Applies the edit, recording it; negative (and nothing changed) on failure.
+    virtual int32_t Apply(ChangeSet& changes) = 0;
+    std::shared_ptr<ProjectImpl> GetProjectImpl() const { return project_.lock(); }
+
+private:
+    qelcore::utility::ImmutableString kind_;
+    std::weak_ptr<ProjectImpl> project_;
+};
+
+/// An action from a function (the edit and its check in one place).
+std::shared_ptr<ActionBase> MakeAction(const char* kind, std::weak_ptr<ProjectImpl> project,
+                                       std::function<int32_t(ChangeSet&)> apply);
+
+/// Runs an action: the one path of every executor.
+int32_t ExecuteAction(const InterfaceRef<IAction>& action);
+
+/// Sends the messages of a change set and marks its project dirty.
+void PublishChanges(ChangeSet& changes);
+
+}  // namespace BE::model

@@ -1,0 +1,130 @@
+#include "be/model/Node.h"
+
+#include <string>
+
+#include "be/model/Change.h"
+#include "be/model/ProjectModel.h"
+
+namespace BE::model {
+namespace {
+
+std::atomic<uint64_t>& NodeCounter() {
+    static std::atomic<uint64_t> counter{0};
+    return counter;
+}
+
+}  // namespace
+
+uint64_t NextNodeID() { return ++NodeCounter(); }
+
+void RaiseNodeIDAbove(uint64_t id) {
+    auto& counter = NodeCounter();
+    uint64_t current = counter.load();
+    while (current < id && !counter.compare_exchange_weak(current, id)) {
+    }
+}
+
+// ---- PropertyStore ----------------------------------------------------------------------
+
+bool PropertyStore::Read(const Key& key, SerializeableValueBase& value) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return false;
+    value.Assign(*it->second);
+    return true;
+}
+
+bool PropertyStore::Has(const Key& key) const {
+    std::lock_guard lock(mutex_);
+    return values_.count(key) != 0;
+}
+
+int32_t PropertyStore::Write(const Key& key, const SerializeableValueBase& value, bool flag) {
+    {
+        std::lock_guard lock(mutex_);
+        if (readOnly_.count(key)) return qelcore::codes::kGeneralFailure;
+        values_[key] = value.Clone();
+        lastFlags_[key] = flag;
+    }
+    if (onChange_) onChange_();
+    return 0;
+}
+
+bool PropertyStore::Remove(const Key& key) {
+    {
+        std::lock_guard lock(mutex_);
+        if (readOnly_.count(key) || values_.erase(key) == 0) return false;
+    }
+    if (onChange_) onChange_();
+    return true;
+}
+
+bool PropertyStore::IsReadOnly(const Key& key) const {
+    std::lock_guard lock(mutex_);
+    return readOnly_.count(key) != 0;
+}
+
+void PropertyStore::SetReadOnly(const Key& key, bool readOnly) {
+    std::lock_guard lock(mutex_);
+    if (readOnly) readOnly_.insert(key);
+    else readOnly_.erase(key);
+}
+
+bool PropertyStore::GetLastWriteFlag(const Key& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = lastFlags_.find(key);
+    return it != lastFlags_.end() && it->second;
+}
+
+std::map<std::string, std::pair<uint32_t, std::string>> PropertyStore::Snapshot() const {
+    std::lock_guard lock(mutex_);
+    std::map<std::string, std::pair<uint32_t, std::string>> result;
+    for (const auto& [key, value] : values_) result[key.ToString()] = {value->GetTypeCode(), value->ToString()};
+    return result;
+}
+
+void PropertyStore::Load(const std::string& key, uint32_t typeCode, const std::string& text) {
+    auto value = CreateSerializeableValue(typeCode, text);
+    if (!value) return;
+    std::lock_guard lock(mutex_);
+    values_[Key(key)] = std::move(value);
+}
+
+// ---- Node -------------------------------------------------------------------------------
+
+Node::Node() : nodeId_(NextNodeID()), station_("BE.Node." + std::to_string(nodeId_)) {}
+
+Node::~Node() = default;
+
+void Node::SetNodeID(uint64_t id) {
+    nodeId_ = id;
+    station_ = qelcore::utility::ImmutableString("BE.Node." + std::to_string(id));
+    RaiseNodeIDAbove(id);
+}
+
+InterfaceRef<IProject> Node::GetProject() const {
+    return Ref<IProject>(project_.lock());
+}
+
+void Node::SetProjectImpl(const std::shared_ptr<ProjectImpl>& project) {
+    project_ = project;
+    if (project) {
+        std::weak_ptr<ProjectImpl> weak = project;
+        store_.SetOnChange([weak] {
+            if (auto p = weak.lock()) p->SetDirty(true);
+        });
+    } else {
+        store_.SetOnChange(nullptr);
+    }
+}
+
+int32_t Node::Execute(const InterfaceRef<IAction>& action, InterfaceRef<UnknownBase>& out) {
+    return ExecuteAction(action);
+}
+
+void* Node::QueryNode(const qelcore::utility::Guid& iid) {
+    if (iid == ids::kIExecutor && testing::IsExecutorMissing()) return nullptr;
+    return qelcore::classref::QueryInterfaces<INode, IProperties, IExecutor>(this, iid);
+}
+
+}  // namespace BE::model

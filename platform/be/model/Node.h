@@ -1,0 +1,106 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "be/Action.h"
+#include "be/Project.h"
+#include "be/Properties.h"
+
+// Internals of the stand-in back end: the object graph that the BE interfaces are views of.
+// Fixtures (tests/support) build graphs through these classes directly; library code only
+// sees the interfaces.
+namespace BE::model {
+
+class ProjectImpl;
+
+/// Process-unique node ids; loading a project raises the counter above the ids it holds.
+uint64_t NextNodeID();
+void RaiseNodeIDAbove(uint64_t id);
+
+/// The typed property store of one object.
+class PropertyStore {
+public:
+    using Key = IProperties::Key;
+    using OnChange = std::function<void()>;
+
+    bool Read(const Key& key, SerializeableValueBase& value) const;
+    bool Has(const Key& key) const;
+    int32_t Write(const Key& key, const SerializeableValueBase& value, bool flag);
+    bool Remove(const Key& key);
+    bool IsReadOnly(const Key& key) const;
+    void SetReadOnly(const Key& key, bool readOnly);
+    bool GetLastWriteFlag(const Key& key) const;
+    void SetOnChange(OnChange onChange) { onChange_ = std::move(onChange); }
+
+    /// Key text → (type code, text form), ordered by key text (the project file's order).
+    std::map<std::string, std::pair<uint32_t, std::string>> Snapshot() const;
+    /// Stores a value without the read-only test (loading).
+    void Load(const std::string& key, uint32_t typeCode, const std::string& text);
+
+private:
+    mutable std::mutex mutex_;
+    std::map<Key, std::unique_ptr<SerializeableValueBase>> values_;
+    std::set<Key> readOnly_;
+    std::map<Key, bool> lastFlags_;
+    OnChange onChange_;
+};
+
+/// Base of every graph object: node id, owning project, property store, station, and the
+/// executor view. Derived classes list their own interfaces in QueryMap and pass the rest
+/// to QueryNode.
+class Node : public INode, public IProperties, public IExecutor {
+public:
+    Node();
+    ~Node() override;
+
+    uint64_t GetNodeID() const override { return nodeId_; }
+    InterfaceRef<IProject> GetProject() const override;
+
+    bool Prepare() override { return true; }
+    bool Read(const Key& key, SerializeableValueBase& value) const override { return store_.Read(key, value); }
+    bool Has(const Key& key) const override { return store_.Has(key); }
+    int32_t Write(const Key& key, const SerializeableValueBase& value, bool flag) override {
+        return store_.Write(key, value, flag);
+    }
+    bool Remove(const Key& key) override { return store_.Remove(key); }
+    bool IsReadOnly(const Key& key) const override { return store_.IsReadOnly(key); }
+    qelcore::utility::ImmutableString GetStation() const override { return station_; }
+
+    int32_t Execute(const InterfaceRef<IAction>& action, InterfaceRef<UnknownBase>& out) override;
+
+    std::shared_ptr<ProjectImpl> GetProjectImpl() const { return project_.lock(); }
+    void SetProjectImpl(const std::shared_ptr<ProjectImpl>& project);
+    /// Used when loading a file: takes the saved id.
+    void SetNodeID(uint64_t id);
+    PropertyStore& Properties() { return store_; }
+    const PropertyStore& Properties() const { return store_; }
+
+protected:
+    void* QueryNode(const qelcore::utility::Guid& iid);
+
+private:
+    uint64_t nodeId_;
+    qelcore::utility::ImmutableString station_;
+    std::weak_ptr<ProjectImpl> project_;
+    PropertyStore store_;
+};
+
+/// A reference to interface I of a live node (empty for null).
+template <typename I, typename T>
+InterfaceRef<I> Ref(const std::shared_ptr<T>& object) {
+    return qelcore::classref::RefTo<I>(object);
+}
+
+/// The implementation behind a reference, or null when it is not one of ours.
+template <typename T, typename I>
+std::shared_ptr<T> ImplOf(const InterfaceRef<I>& ref) {
+    if (ref.IsEmpty()) return nullptr;
+    return std::dynamic_pointer_cast<T>(ref.GetShared());
+}
+
+}  // namespace BE::model

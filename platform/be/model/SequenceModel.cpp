@@ -1,0 +1,316 @@
+#include "be/model/SequenceModel.h"
+
+#include <algorithm>
+
+#include "be/model/Change.h"
+#include "be/model/ProjectModel.h"
+
+namespace BE::model {
+
+using qelcore::classref::MakeObject;
+using qelcore::classref::QueryInterfaces;
+
+void* MediaImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (void* p = QueryInterfaces<IMedia>(this, iid)) return p;
+    return QueryNode(iid);
+}
+
+void* ContentImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (iid == ids::kIMediaContent) return media ? static_cast<IMediaContent*>(this) : nullptr;
+    if (iid == ids::kISequenceContent) return isSequence ? static_cast<ISequenceContent*>(this) : nullptr;
+    if (void* p = QueryInterfaces<IContent>(this, iid)) return p;
+    return QueryNode(iid);
+}
+InterfaceRef<IMedia> ContentImpl::GetMedia() const { return Ref<IMedia>(media); }
+InterfaceRef<ISequence> ContentImpl::GetSequence() const { return Ref<ISequence>(sequence.lock()); }
+
+void* ClipImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (iid == ids::kIAudioClip) return mediaType == kMediaType_Audio ? static_cast<IAudioClip*>(this) : nullptr;
+    if (void* p = QueryInterfaces<IClip>(this, iid)) return p;
+    return QueryNode(iid);
+}
+InterfaceRef<IContent> ClipImpl::GetContent() const { return Ref<IContent>(content); }
+std::shared_ptr<ClipImpl> ClipImpl::Copy() const {
+    auto copy = MakeObject<ClipImpl>();
+    copy->content = content;
+    copy->mediaType = mediaType;
+    copy->inPoint = inPoint;
+    copy->outPoint = outPoint;
+    copy->speed = speed;
+    copy->reversed = reversed;
+    copy->channelCount = channelCount;
+    copy->gain = gain;
+    copy->SetProjectImpl(GetProjectImpl());
+    return copy;
+}
+
+void* MasterClipImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (void* p = QueryInterfaces<IMasterClip>(this, iid)) return p;
+    return QueryNode(iid);
+}
+InterfaceRef<IClip> MasterClipImpl::GetClip(int32_t mediaType) const {
+    auto it = clips.find(mediaType);
+    return it == clips.end() ? InterfaceRef<IClip>() : Ref<IClip>(it->second);
+}
+InterfaceRef<IContent> MasterClipImpl::GetContent() const { return Ref<IContent>(content); }
+
+void* ChildClipImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (void* p = QueryInterfaces<IChildClip>(this, iid)) return p;
+    return QueryNode(iid);
+}
+InterfaceRef<IClip> ChildClipImpl::GetClip() const { return Ref<IClip>(clip); }
+InterfaceRef<IMasterClip> ChildClipImpl::GetMasterClip() const { return Ref<IMasterClip>(masterClip); }
+
+void* ComponentParamImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (void* p = QueryInterfaces<IComponentParam>(this, iid)) return p;
+    return QueryNode(iid);
+}
+
+void* ComponentImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (void* p = QueryInterfaces<IComponent>(this, iid)) return p;
+    return QueryNode(iid);
+}
+InterfaceRef<IComponentParam> ComponentImpl::GetParamAt(size_t index) const {
+    return index < params.size() ? Ref<IComponentParam>(params[index]) : InterfaceRef<IComponentParam>();
+}
+
+void* ComponentChainImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (void* p = QueryInterfaces<IComponentChain>(this, iid)) return p;
+    return QueryNode(iid);
+}
+InterfaceRef<IComponent> ComponentChainImpl::GetComponentAt(size_t index) const {
+    return index < components.size() ? Ref<IComponent>(components[index]) : InterfaceRef<IComponent>();
+}
+
+void* TransitionItemImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (void* p = QueryInterfaces<ITransitionTrackItem, ITransition>(this, iid)) return p;
+    return QueryNode(iid);
+}
+InterfaceRef<ITransition> TransitionItemImpl::GetTransition() const {
+    return Ref<ITransition>(std::dynamic_pointer_cast<TransitionItemImpl>(GetSharedFromThis()));
+}
+
+// ---- Track items ------------------------------------------------------------------------
+
+TrackItemImpl::TrackItemImpl() : chain(MakeObject<ComponentChainImpl>()) {}
+
+void* TrackItemImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (void* p = QueryInterfaces<ITrackItem, IClipTrackItem, IComponentOwner>(this, iid)) return p;
+    return QueryNode(iid);
+}
+InterfaceRef<ITrack> TrackItemImpl::GetTrack() const { return Ref<ITrack>(track.lock()); }
+InterfaceRef<IChildClip> TrackItemImpl::GetChildClip() const { return Ref<IChildClip>(childClip); }
+InterfaceRef<ITransitionTrackItem> TrackItemImpl::GetLeadingTransition() const { return Ref<ITransitionTrackItem>(leading); }
+InterfaceRef<ITransitionTrackItem> TrackItemImpl::GetTrailingTransition() const { return Ref<ITransitionTrackItem>(trailing); }
+InterfaceRef<IComponentChain> TrackItemImpl::GetComponentChain() const { return Ref<IComponentChain>(chain); }
+
+InterfaceRef<IAction> TrackItemImpl::CreateSetStartAndEndAction(TickTime newStart, TickTime newEnd) {
+    if (newEnd <= newStart) return {};
+    auto self = std::dynamic_pointer_cast<TrackItemImpl>(GetSharedFromThis());
+    return Ref<IAction>(MakeAction("BE.SetStartAndEnd", GetProjectImpl(), [self, newStart, newEnd](ChangeSet& changes) -> int32_t {
+        self->start = newStart;
+        self->end = newEnd;
+        if (auto t = self->track.lock()) t->SortItems();
+        changes.modified = true;
+        return 0;
+    }));
+}
+
+// ---- Tracks and groups ------------------------------------------------------------------
+
+TrackImpl::TrackImpl() : chain(MakeObject<ComponentChainImpl>()) {}
+
+void* TrackImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (iid == ids::kIAudioTrack) return mediaType == kMediaType_Audio ? static_cast<IAudioTrack*>(this) : nullptr;
+    if (void* p = QueryInterfaces<ITrack, IClipTrack, IComponentOwner>(this, iid)) return p;
+    return QueryNode(iid);
+}
+
+size_t TrackImpl::GetIndex() const {
+    auto g = group.lock();
+    if (!g) return 0;
+    for (size_t i = 0; i < g->tracks.size(); ++i)
+        if (g->tracks[i].get() == this) return i;
+    return 0;
+}
+
+std::vector<InterfaceRef<ITrackItem>> TrackImpl::GetTrackItems() const {
+    std::vector<InterfaceRef<ITrackItem>> result;
+    for (const auto& item : items) result.push_back(Ref<ITrackItem>(item));
+    return result;
+}
+
+InterfaceRef<ITrackItem> TrackImpl::GetTrackItemAt(TickTime time) const {
+    for (const auto& item : items)
+        if (item->start <= time && time < item->end) return Ref<ITrackItem>(item);
+    return {};
+}
+
+int32_t TrackImpl::GetChannelType() const {
+    if (layout == qelmediatypes::CreateMonoChannelLayout()) return 0;
+    if (layout == qelmediatypes::CreateStereoChannelLayout()) return 1;
+    if (layout == qelmediatypes::Create51ChannelLayout()) return 2;
+    return 3;
+}
+
+InterfaceRef<IComponentChain> TrackImpl::GetComponentChain() const { return Ref<IComponentChain>(chain); }
+
+void TrackImpl::InsertItem(const std::shared_ptr<TrackItemImpl>& item) {
+    item->track = std::dynamic_pointer_cast<TrackImpl>(GetSharedFromThis());
+    item->mediaType = mediaType;
+    items.push_back(item);
+    SortItems();
+}
+
+void TrackImpl::SortItems() {
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->start < b->start; });
+}
+
+void* TrackGroupImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (iid == ids::kIAudioTrackGroup) return mediaType == kMediaType_Audio ? static_cast<IAudioTrackGroup*>(this) : nullptr;
+    if (iid == ids::kIVideoTrackGroup) return mediaType == kMediaType_Video ? static_cast<IVideoTrackGroup*>(this) : nullptr;
+    if (void* p = QueryInterfaces<ITrackGroup>(this, iid)) return p;
+    return QueryNode(iid);
+}
+
+InterfaceRef<ITrack> TrackGroupImpl::GetTrack(size_t index) const {
+    return index < tracks.size() ? Ref<ITrack>(tracks[index]) : InterfaceRef<ITrack>();
+}
+
+std::vector<InterfaceRef<ITrack>> TrackGroupImpl::GetTracks() const {
+    std::vector<InterfaceRef<ITrack>> result;
+    for (const auto& track : tracks) result.push_back(Ref<ITrack>(track));
+    return result;
+}
+
+InterfaceRef<ISequence> TrackGroupImpl::GetSequence() const { return Ref<ISequence>(sequence.lock()); }
+
+std::shared_ptr<TrackImpl> TrackGroupImpl::AddTrack(const UTF16String& trackName) {
+    auto track = MakeObject<TrackImpl>();
+    track->mediaType = mediaType;
+    track->name = trackName;
+    track->layout = layout;
+    track->group = std::dynamic_pointer_cast<TrackGroupImpl>(GetSharedFromThis());
+    if (auto s = sequence.lock()) track->trackId = s->NextTrackID();
+    track->SetProjectImpl(GetProjectImpl());
+    track->chain->SetProjectImpl(GetProjectImpl());
+    tracks.push_back(track);
+    return track;
+}
+
+// ---- Markers and sequences --------------------------------------------------------------
+
+void* MarkerImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (void* p = QueryInterfaces<IMarker>(this, iid)) return p;
+    return QueryNode(iid);
+}
+
+void* SequenceImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (void* p = QueryInterfaces<ISequence, IMarkerOwner>(this, iid)) return p;
+    return QueryNode(iid);
+}
+
+TickTime SequenceImpl::GetDuration() const {
+    TickTime end{0};
+    for (const auto& g : groups)
+        for (const auto& t : g->tracks)
+            for (const auto& item : t->items) end = std::max(end, item->end);
+    return end;
+}
+
+std::shared_ptr<TrackGroupImpl> SequenceImpl::FindGroup(int32_t mediaType) const {
+    for (const auto& g : groups)
+        if (g->mediaType == mediaType) return g;
+    return nullptr;
+}
+
+std::shared_ptr<TrackGroupImpl> SequenceImpl::EnsureGroup(int32_t mediaType) {
+    if (auto g = FindGroup(mediaType)) return g;
+    auto g = MakeObject<TrackGroupImpl>();
+    g->mediaType = mediaType;
+    g->frameRate = mediaType == kMediaType_Audio ? audioRate : videoRate;
+    g->width = width;
+    g->height = height;
+    g->sequence = std::dynamic_pointer_cast<SequenceImpl>(GetSharedFromThis());
+    g->SetProjectImpl(GetProjectImpl());
+    groups.push_back(g);
+    return g;
+}
+
+InterfaceRef<ITrackGroup> SequenceImpl::GetVideoTrackGroup() const { return Ref<ITrackGroup>(FindGroup(kMediaType_Video)); }
+InterfaceRef<ITrackGroup> SequenceImpl::GetAudioTrackGroup() const { return Ref<ITrackGroup>(FindGroup(kMediaType_Audio)); }
+InterfaceRef<ITrackGroup> SequenceImpl::GetDataTrackGroup() const { return Ref<ITrackGroup>(FindGroup(kMediaType_Data)); }
+
+std::vector<InterfaceRef<IMarker>> SequenceImpl::GetMarkers() const {
+    std::vector<InterfaceRef<IMarker>> result;
+    for (const auto& marker : markers) result.push_back(Ref<IMarker>(marker));
+    return result;
+}
+
+// ---- Builders ---------------------------------------------------------------------------
+
+std::shared_ptr<MasterClipImpl> CreateMediaMasterClip(const std::shared_ptr<ProjectImpl>& project, const UTF16String& name,
+                                                      const std::shared_ptr<MediaImpl>& media, TickTime length,
+                                                      bool audio, bool video, uint32_t channels) {
+    auto clip = MakeObject<MasterClipImpl>();
+    clip->name = name;
+    clip->content = MakeObject<ContentImpl>();
+    clip->content->name_ = name;
+    clip->content->length_ = length;
+    clip->content->media = media;
+    for (auto [wanted, type] : {std::pair{audio, int32_t(kMediaType_Audio)}, std::pair{video, int32_t(kMediaType_Video)}}) {
+        if (!wanted) continue;
+        auto c = MakeObject<ClipImpl>();
+        c->content = clip->content;
+        c->mediaType = type;
+        c->outPoint = length;
+        c->channelCount = type == kMediaType_Audio ? channels : 0;
+        clip->clips[type] = c;
+    }
+    if (project) {
+        project->AdoptMasterClip(clip);
+        clip->content->SetProjectImpl(project);
+        for (auto& [type, c] : clip->clips) c->SetProjectImpl(project);
+    }
+    return clip;
+}
+
+std::shared_ptr<SequenceImpl> CreateSequence(const std::shared_ptr<ProjectImpl>& project, const UTF16String& name) {
+    auto sequence = MakeObject<SequenceImpl>();
+    sequence->name = name;
+    sequence->guid = qelcore::utility::Guid::Create();
+    if (project) {
+        sequence->SetProjectImpl(project);
+        project->AdoptSequence(sequence);
+    }
+    return sequence;
+}
+
+std::shared_ptr<TrackItemImpl> AddClipItem(const std::shared_ptr<TrackImpl>& track, const std::shared_ptr<MasterClipImpl>& clip,
+                                           TickTime start, TickTime end, TickTime inPoint) {
+    auto project = track->GetProjectImpl();
+    auto item = MakeObject<TrackItemImpl>();
+    item->start = start;
+    item->end = end;
+    item->SetProjectImpl(project);
+    item->chain->SetProjectImpl(project);
+    item->childClip = MakeObject<ChildClipImpl>();
+    item->childClip->name = clip->name;
+    item->childClip->masterClip = clip;
+    item->childClip->SetProjectImpl(project);
+    auto source = clip->clips.count(track->mediaType) ? clip->clips.at(track->mediaType) : nullptr;
+    if (source) {
+        item->childClip->clip = source->Copy();
+    } else {
+        item->childClip->clip = MakeObject<ClipImpl>();
+        item->childClip->clip->content = clip->content;
+        item->childClip->clip->mediaType = track->mediaType;
+        item->childClip->clip->SetProjectImpl(project);
+    }
+    item->childClip->clip->inPoint = inPoint;
+    item->childClip->clip->outPoint = inPoint + (end - start);
+    track->InsertItem(item);
+    return item;
+}
+
+}  // namespace BE::model

@@ -1,0 +1,294 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "be/Sequence.h"
+#include "be/model/Node.h"
+
+namespace BE::model {
+
+class SequenceImpl;
+class TrackGroupImpl;
+class TrackImpl;
+class ClipImpl;
+class MasterClipImpl;
+class ComponentChainImpl;
+
+/// A media file of a project.
+class MediaImpl : public Node, public IMedia {
+public:
+    explicit MediaImpl(UTF16String path) : path_(std::move(path)) {}
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    UTF16String GetPath() const override { return path_; }
+    qelcore::utility::ImmutableString GetStation() const override { return Node::GetStation(); }
+
+private:
+    UTF16String path_;
+};
+
+/// Content of a master clip: a media file or a nested sequence.
+class ContentImpl : public Node, public IContent, public IMediaContent, public ISequenceContent {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    UTF16String GetName() const override { return name_; }
+    TickTime GetLength() const override { return length_; }
+    InterfaceRef<IMedia> GetMedia() const override;
+    InterfaceRef<ISequence> GetSequence() const override;
+
+    UTF16String name_;
+    TickTime length_{0};
+    std::shared_ptr<MediaImpl> media;           // media content
+    std::weak_ptr<SequenceImpl> sequence;       // sequence content
+    bool isSequence = false;
+};
+
+/// A clip: a range of a content, of one media type.
+class ClipImpl : public Node, public IClip, public IAudioClip {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    InterfaceRef<IContent> GetContent() const override;
+    int32_t GetMediaType() const override { return mediaType; }
+    TickTime GetInPoint() const override { return inPoint; }
+    TickTime GetOutPoint() const override { return outPoint; }
+    double GetSpeed() const override { return speed; }
+    bool IsReversed() const override { return reversed; }
+    uint32_t GetChannelCount() const override { return channelCount; }
+    float GetGain() const override { return gain; }
+    /// A copy for a new use of the clip (same content).
+    std::shared_ptr<ClipImpl> Copy() const;
+
+    std::shared_ptr<ContentImpl> content;
+    int32_t mediaType = kMediaType_Audio;
+    TickTime inPoint{0};
+    TickTime outPoint{0};
+    double speed = 1.0;
+    bool reversed = false;
+    uint32_t channelCount = 2;
+    float gain = 1.0f;
+};
+
+class MasterClipImpl : public Node, public IMasterClip {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    UTF16String GetName() const override { return name; }
+    InterfaceRef<IClip> GetClip(int32_t mediaType) const override;
+    InterfaceRef<IContent> GetContent() const override;
+
+    UTF16String name;
+    std::shared_ptr<ContentImpl> content;
+    std::map<int32_t, std::shared_ptr<ClipImpl>> clips;  // by media type
+};
+
+class ChildClipImpl : public Node, public IChildClip {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    InterfaceRef<IClip> GetClip() const override;
+    UTF16String GetName() const override { return name; }
+    InterfaceRef<IMasterClip> GetMasterClip() const override;
+
+    UTF16String name;
+    std::shared_ptr<MasterClipImpl> masterClip;
+    std::shared_ptr<ClipImpl> clip;
+};
+
+class ComponentParamImpl : public Node, public IComponentParam {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    int32_t GetValueType() const override { return valueType; }
+    bool IsConstant() const override { return keyframes.empty(); }
+    double GetStaticValue() const override { return value; }
+    std::vector<ParamKeyframe> GetKeyframes() const override { return keyframes; }
+
+    int32_t valueType = kTypeCode_Float;
+    double value = 0.0;
+    std::vector<ParamKeyframe> keyframes;
+};
+
+class ComponentImpl : public Node, public IComponent {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    UTF16String GetDisplayName() const override { return displayName; }
+    qelcore::utility::ImmutableString GetMatchName() const override { return matchName; }
+    uint32_t GetComponentID() const override { return componentId; }
+    size_t GetParamCount() const override { return params.size(); }
+    InterfaceRef<IComponentParam> GetParamAt(size_t index) const override;
+    bool IsBypassed() const override { return bypassed; }
+
+    UTF16String displayName;
+    qelcore::utility::ImmutableString matchName;
+    uint32_t componentId = 0;
+    bool bypassed = false;
+    std::vector<std::shared_ptr<ComponentParamImpl>> params;
+};
+
+class ComponentChainImpl : public Node, public IComponentChain {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    size_t GetComponentCount() const override { return components.size(); }
+    InterfaceRef<IComponent> GetComponentAt(size_t index) const override;
+
+    std::vector<std::shared_ptr<ComponentImpl>> components;
+};
+
+class TransitionItemImpl : public Node, public ITransitionTrackItem, public ITransition {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    InterfaceRef<ITransition> GetTransition() const override;
+    TickTime GetStart() const override { return start; }
+    TickTime GetEnd() const override { return end; }
+    int32_t GetMediaType() const override { return mediaType; }
+    qelcore::utility::ImmutableString GetMatchName() const override { return matchName; }
+
+    int32_t mediaType = kMediaType_Audio;
+    qelcore::utility::ImmutableString matchName;
+    TickTime start{0};
+    TickTime end{0};
+};
+
+/// A clip track item.
+class TrackItemImpl : public Node, public ITrackItem, public IClipTrackItem, public IComponentOwner {
+public:
+    TrackItemImpl();
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    int32_t GetType() const override { return kTrackItemType_Clip; }
+    TickTime GetStart() const override { return start; }
+    TickTime GetEnd() const override { return end; }
+    int32_t GetMediaType() const override { return mediaType; }
+    InterfaceRef<ITrack> GetTrack() const override;
+    InterfaceRef<IAction> CreateSetStartAndEndAction(TickTime start, TickTime end) override;
+    InterfaceRef<IChildClip> GetChildClip() const override;
+    bool IsEnabled() const override { return enabled; }
+    InterfaceRef<ITransitionTrackItem> GetLeadingTransition() const override;
+    InterfaceRef<ITransitionTrackItem> GetTrailingTransition() const override;
+    InterfaceRef<IComponentChain> GetComponentChain() const override;
+
+    int32_t mediaType = kMediaType_Audio;
+    TickTime start{0};
+    TickTime end{0};
+    bool enabled = true;
+    std::shared_ptr<ChildClipImpl> childClip;
+    std::shared_ptr<TransitionItemImpl> leading;
+    std::shared_ptr<TransitionItemImpl> trailing;
+    std::shared_ptr<ComponentChainImpl> chain;
+    std::weak_ptr<TrackImpl> track;
+};
+
+class TrackImpl : public Node, public ITrack, public IClipTrack, public IAudioTrack, public IComponentOwner {
+public:
+    TrackImpl();
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    size_t GetIndex() const override;
+    uint32_t GetID() const override { return trackId; }
+    int32_t GetMediaType() const override { return mediaType; }
+    UTF16String GetName() const override { return name; }
+    bool IsMuted() const override { return muted; }
+    std::vector<InterfaceRef<ITrackItem>> GetTrackItems() const override;
+    InterfaceRef<ITrackItem> GetTrackItemAt(TickTime time) const override;
+    int32_t GetTrackKind() const override { return trackKind; }
+    int32_t GetChannelType() const override;
+    qelmediatypes::AudioChannelLayout GetChannelLayout() const override { return layout; }
+    InterfaceRef<IComponentChain> GetComponentChain() const override;
+
+    /// Places an item in time order and makes it this track's.
+    void InsertItem(const std::shared_ptr<TrackItemImpl>& item);
+    void SortItems();
+
+    int32_t mediaType = kMediaType_Audio;
+    uint32_t trackId = 0;
+    UTF16String name;
+    bool muted = false;
+    int32_t trackKind = 1;
+    qelmediatypes::AudioChannelLayout layout = qelmediatypes::CreateStereoChannelLayout();
+    std::vector<std::shared_ptr<TrackItemImpl>> items;
+    std::shared_ptr<ComponentChainImpl> chain;
+    std::weak_ptr<TrackGroupImpl> group;
+};
+
+class TrackGroupImpl : public Node, public ITrackGroup, public IAudioTrackGroup, public IVideoTrackGroup {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    int32_t GetMediaType() const override { return mediaType; }
+    size_t GetTrackCount() const override { return tracks.size(); }
+    InterfaceRef<ITrack> GetTrack(size_t index) const override;
+    std::vector<InterfaceRef<ITrack>> GetTracks() const override;
+    InterfaceRef<ISequence> GetSequence() const override;
+    qelmediatypes::FrameRate GetFrameRate() const override { return frameRate; }
+    qelmediatypes::AudioChannelLayout GetChannelLayout() const override { return layout; }
+    int32_t GetSampleFormat() const override { return sampleFormat; }
+    int32_t GetFrameWidth() const override { return width; }
+    int32_t GetFrameHeight() const override { return height; }
+    int32_t GetFieldType() const override { return fieldType; }
+
+    /// A new empty track at the end (ids unique in the sequence).
+    std::shared_ptr<TrackImpl> AddTrack(const UTF16String& name);
+
+    int32_t mediaType = kMediaType_Audio;
+    qelmediatypes::FrameRate frameRate{0};
+    qelmediatypes::AudioChannelLayout layout = qelmediatypes::CreateStereoChannelLayout();
+    int32_t sampleFormat = 6;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t fieldType = qelmediatypes::kFieldType_Progressive;
+    std::vector<std::shared_ptr<TrackImpl>> tracks;
+    std::weak_ptr<SequenceImpl> sequence;
+};
+
+class MarkerImpl : public Node, public IMarker {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    UTF16String GetType() const override { return type; }
+    UTF16String GetName() const override { return name; }
+    UTF16String GetComment() const override { return comment; }
+    TickTime GetStart() const override { return start; }
+    TickTime GetDuration() const override { return duration; }
+
+    UTF16String type;
+    UTF16String name;
+    UTF16String comment;
+    TickTime start{0};
+    TickTime duration{0};
+};
+
+class SequenceImpl : public Node, public ISequence, public IMarkerOwner {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    UTF16String GetName() const override { return name; }
+    qelcore::utility::Guid GetGuid() const override { return guid; }
+    TickTime GetDuration() const override;
+    qelmediatypes::FrameRate GetVideoFrameRate() const override { return videoRate; }
+    qelmediatypes::FrameRate GetAudioFrameRate() const override { return audioRate; }
+    int32_t GetFrameWidth() const override { return width; }
+    int32_t GetFrameHeight() const override { return height; }
+    InterfaceRef<ITrackGroup> GetVideoTrackGroup() const override;
+    InterfaceRef<ITrackGroup> GetAudioTrackGroup() const override;
+    InterfaceRef<ITrackGroup> GetDataTrackGroup() const override;
+    std::vector<InterfaceRef<IMarker>> GetMarkers() const override;
+
+    /// The group of a media type, made when missing (rates and size from the sequence).
+    std::shared_ptr<TrackGroupImpl> EnsureGroup(int32_t mediaType);
+    std::shared_ptr<TrackGroupImpl> FindGroup(int32_t mediaType) const;
+    uint32_t NextTrackID() { return ++lastTrackId; }
+
+    UTF16String name;
+    qelcore::utility::Guid guid;
+    qelmediatypes::FrameRate videoRate{qelmediatypes::TickTime::kTicksPerSecond / 25};
+    qelmediatypes::FrameRate audioRate{qelmediatypes::TickTime::kTicksPerSecond / 48000};
+    int32_t width = 1920;
+    int32_t height = 1080;
+    uint32_t lastTrackId = 0;
+    std::vector<std::shared_ptr<TrackGroupImpl>> groups;  // video, audio, data as made
+    std::vector<std::shared_ptr<MarkerImpl>> markers;
+};
+
+/// Helpers that fixtures and the project file use to build the graph.
+std::shared_ptr<MasterClipImpl> CreateMediaMasterClip(const std::shared_ptr<ProjectImpl>& project, const UTF16String& name,
+                                                      const std::shared_ptr<MediaImpl>& media, TickTime length,
+                                                      bool audio, bool video, uint32_t channels);
+std::shared_ptr<SequenceImpl> CreateSequence(const std::shared_ptr<ProjectImpl>& project, const UTF16String& name);
+/// A clip item on the track using the master clip's clip of the track's media type from `inPoint`.
+std::shared_ptr<TrackItemImpl> AddClipItem(const std::shared_ptr<TrackImpl>& track, const std::shared_ptr<MasterClipImpl>& clip,
+                                           TickTime start, TickTime end, TickTime inPoint);
+
+}  // namespace BE::model

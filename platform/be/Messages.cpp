@@ -2,12 +2,23 @@
 
 #include "be/model/Change.h"
 #include "be/model/ProjectModel.h"
+#include "qelcore/Messaging.h"
 
-namespace BE::model {
+namespace BE {
+
+const qelcore::utility::ImmutableString kBackendProjectActivationStationID("BE.Station.ProjectActivation");
+
+namespace model {
 
 void PublishChanges(ChangeSet& changes) {
     if (!changes.project) return;
     changes.project->SetDirty(true);
+    const auto station = changes.project->GetRoot()->GetStation();
+    if (!changes.structure.IsEmpty())
+        qelcore::messaging::BroadcastMessage(
+            station, ProjectStructureChangedMessage(std::make_shared<const ProjectStructureChange>(changes.structure)));
+    if (!changes.renamed.empty()) qelcore::messaging::BroadcastMessage(station, ProjectItemsRenamedMessage(changes.renamed));
 }
 
-}  // namespace BE::model
+}  // namespace model
+}  // namespace BE

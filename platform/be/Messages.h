@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "be/Project.h"
+#include "qelcore/ImmutableString.h"
 #include "qelcore/InterfaceRef.h"
+#include "qelcore/Message.h"
 
+// Messages of the back end. Structure changes and renames of a project go to the station of
+// its root item (INotification), synchronously, from inside Execute under the upgrade lock;
+// project activation messages go to kBackendProjectActivationStationID.
 namespace BE {
 
 using ProjectItemRef = InterfaceRef<IProjectItem>;
@@ -21,5 +26,57 @@ struct ProjectStructureChange {
     ProjectItemChangeMap moved;
     bool IsEmpty() const { return added.empty() && removed.empty() && moved.empty(); }
 };
+
+/// Items were added, removed or moved. A removed folder is listed alone; its subtree stays
+/// below it.
+class ProjectStructureChangedMessage : public qelcore::messaging::MessageT<ProjectStructureChangedMessage> {
+public:
+    explicit ProjectStructureChangedMessage(std::shared_ptr<const ProjectStructureChange> change)
+        : change_(std::move(change)) {}
+    const ProjectStructureChange& GetChange() const { return *change_; }
+    const std::shared_ptr<const ProjectStructureChange>& GetChangePtr() const { return change_; }
+
+private:
+    std::shared_ptr<const ProjectStructureChange> change_;
+};
+
+/// Items got new names.
+class ProjectItemsRenamedMessage : public qelcore::messaging::MessageT<ProjectItemsRenamedMessage> {
+public:
+    explicit ProjectItemsRenamedMessage(ProjectItemList items) : items_(std::move(items)) {}
+    const ProjectItemList& GetItems() const { return items_; }
+
+private:
+    ProjectItemList items_;
+};
+
+/// A project was opened, closed or made the active one (carries the project).
+template <typename Derived>
+class ProjectMessage : public qelcore::messaging::MessageT<Derived> {
+public:
+    explicit ProjectMessage(InterfaceRef<IProject> project) : project_(std::move(project)) {}
+    const InterfaceRef<IProject>& GetProject() const { return project_; }
+
+private:
+    InterfaceRef<IProject> project_;
+};
+class ProjectOpenedMessage : public ProjectMessage<ProjectOpenedMessage> {
+public:
+    using ProjectMessage::ProjectMessage;
+};
+class ProjectClosedMessage : public ProjectMessage<ProjectClosedMessage> {
+public:
+    using ProjectMessage::ProjectMessage;
+};
+class ProjectActivatedMessage : public ProjectMessage<ProjectActivatedMessage> {
+public:
+    using ProjectMessage::ProjectMessage;
+};
+
+/// A write to a read-only property was refused (broadcast by the writer on the store's station).
+class OverrideReadOnlyPropertyWarningMessage : public qelcore::messaging::MessageT<OverrideReadOnlyPropertyWarningMessage> {};
+
+/// Station of the project opened, closed and activated messages.
+extern const qelcore::utility::ImmutableString kBackendProjectActivationStationID;
 
 }  // namespace BE

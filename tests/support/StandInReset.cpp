@@ -1,5 +1,7 @@
 #include "support/StandInReset.h"
 
+#include "be/Action.h"
+#include "be/Project.h"
 #include "be/ProjectProviders.h"
 #include "ds/GPUSniffer.h"
 #include "frame/StepRecords.h"
@@ -45,6 +47,7 @@ void ResetStandIns() {
     qelcore::threads::testing::SetGateWaitCap(std::chrono::milliseconds(0));
     qelcore::threads::testing::ResetLocks();
     qelcore::logging::testing::ClearLog();
+    BE::testing::ResetBackend();
 }
 
 void StandInEnvironment::SetUp() {

@@ -246,9 +246,10 @@ InterfaceRef<IAction> ProjectImpl::CreateAddAction(const InterfaceRef<IProjectIt
                                                    const InterfaceRef<IProjectItemContainer>& target, bool) {
     auto self = std::dynamic_pointer_cast<ProjectImpl>(GetSharedFromThis());
     auto items = ItemsOf(selection);
-    auto container = ContainerOf(target);
-    return Ref<IAction>(MakeAction("BE.AddItems", self, [self, items, container, selection, target](ChangeSet& changes) -> int32_t {
+    return Ref<IAction>(MakeAction("BE.AddItems", self, [self, items, selection, target](ChangeSet& changes) -> int32_t {
         if (items.empty()) return 0;
+        // The target is looked up when the action runs: an earlier action may have added it.
+        auto container = self->ContainerOf(target);
         int32_t reason = 0;
         if (!container || !self->CanAdd(selection, target, reason)) return qelcore::codes::kGeneralFailure;
         for (const auto& item : items) {
@@ -279,9 +280,9 @@ InterfaceRef<IAction> ProjectImpl::CreateMoveAction(const InterfaceRef<IProjectI
                                                     const InterfaceRef<IProjectItemContainer>& target) {
     auto self = std::dynamic_pointer_cast<ProjectImpl>(GetSharedFromThis());
     auto items = ItemsOf(selection);
-    auto container = ContainerOf(target);
-    return Ref<IAction>(MakeAction("BE.MoveItems", self, [self, items, container, selection, target](ChangeSet& changes) -> int32_t {
+    return Ref<IAction>(MakeAction("BE.MoveItems", self, [self, items, selection, target](ChangeSet& changes) -> int32_t {
         if (items.empty()) return 0;
+        auto container = self->ContainerOf(target);
         int32_t reason = 0;
         if (!container || !self->CanMove(selection, target, reason)) return qelcore::codes::kGeneralFailure;
         for (const auto& item : items) {

@@ -81,6 +81,12 @@ TEST_F(InterfaceRefTest, QueryTakesOverOrEmptiesTheSource) {
 
     InterfaceRef<IFirst> empty;
     EXPECT_TRUE(InterfaceRef<ISecond>::QueryFrom(std::move(empty)).IsEmpty());
+
+    // An interface pointer without an object asks nothing and is emptied too.
+    Counting raw;
+    auto noObject = RawAccess<IFirst>::Make(&raw, nullptr);
+    EXPECT_TRUE(InterfaceRef<ISecond>::QueryFrom(std::move(noObject)).IsEmpty());
+    EXPECT_EQ(noObject.Get(), nullptr);
 }
 
 TEST_F(InterfaceRefTest, CopyOfAReferenceWithoutInterfaceIsEmptyAndTakesNoUse) {

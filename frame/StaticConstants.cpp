@@ -1,0 +1,134 @@
+#include "frame/StaticConstants.h"
+
+#include <cmath>
+
+#include "qelcore/StringFormatting.h"
+
+namespace tbs {
+
+const qelcore::UTF16String kSyntheticMediaTypeID_BlackVideo = u"SyntheticMedia_BlackVideo";
+
+}  // namespace tbs
+
+// Built from literals while the library loads; nothing here reads another constant of the
+// library, so the order of construction between files does not matter.
+namespace tbs::constants {
+namespace {
+
+ImmutableString Key(const char* text) { return ImmutableString::_PrivateCreateStatic(text); }
+UTF16String Wide(const char* text) { return qelcore::string::AsciiToUTF16(text); }
+
+}  // namespace
+
+const ImmutableString kStationConformedAudio = Key("ML.Station.ConformedAudio");
+const ImmutableString kStationRenderedAudioSource = Key("ML.Station.RenderedAudioSource");
+
+const double kGainFactorPlus6dB = std::pow(10.0, 0.301029995664);
+const double kGainFactor10Pow075 = std::pow(10.0, 0.75);
+const double kGainFactor10PowMinus5 = std::pow(10.0, -5.0);
+
+const UTF16String kExporterSettings = Wide("ExporterSettings");
+
+const ImmutableString kSDKEventSuiteStation = Key("ml.brambletsupport.sdkeventsuite");
+const ImmutableString kUnusedStation = Key("UnusedStation");
+
+const ImporterTable& GetImporterTable() {
+    static const ImporterTable table{
+        {u"ImporterAIFF", {FourCC("AIFC"), FourCC("AIFF")}},
+        {u"ImporterMP3", {FourCC("MPEG")}},
+        {u"ImporterWave", {FourCC("RF64"), FourCC("WAVE")}},
+    };
+    return table;
+}
+
+const std::set<uint32_t>& GetImporterFormats(const UTF16String& importerName) {
+    static const std::set<uint32_t> none;
+    const auto& table = GetImporterTable();
+    auto it = table.find(importerName);
+    return it == table.end() ? none : it->second;
+}
+
+const UTF16String kPreferencesFileName = Wide("Strandel Prefs.xml");
+const ImmutableString kActiveProjectItemNodeIDKey = Key("TbProjectProperty.ActiveProjectItemNodeID");
+const UTF16String kPostProcessLoadErr = Wide("PostProcessLoadErr");
+
+const ImmutableString kSeqMetadata = Key("Seq.Metadata");
+const ImmutableString kEditLine = Key("VX.EditLine");
+const ImmutableString kInPoint = Key("VX.InPoint");
+const ImmutableString kOutPoint = Key("VX.OutPoint");
+const ImmutableString kZeroPoint = Key("VX.ZeroPoint");
+const ImmutableString kFrameAlignment = Key("VX.FrameAlignment");
+const ImmutableString kAudioTimeDisplayFormat = Key("VX.Sequence.AudioTimeDisplayFormat");
+const ImmutableString kVideoTimeDisplayFormat = Key("VX.Sequence.VideoTimeDisplayFormat");
+const ImmutableString kUseKdProjNativeImporter = Key("ExportTembrelMultitrack.UseKdProjNativeImporter");
+
+const UTF16String kSequenceRenderNameTemplate = Wide("Sequence_@0_(@1).wav");
+const UTF16String kClipRenderNameTemplate = Wide("Clip_@0_(@1_@2_@3).wav");
+const UTF16String kSyntheticRenderNameTemplate = Wide("Synthetic_@0_(@1).wav");
+
+const ImmutableString kColumnPropertyTextLabel = Key("Column.PropertyText.Label");
+const ImmutableString kUseProjectItemPropertiesForTrackItems =
+    Key("VX.Prefs.UseProjectItemOrMasterClipProperiesForTrackItems");
+const ImmutableString kClipLabelName = Key("yrl.clip.label.name");
+
+const ImmutableString kTransitionConstantGain = Key("Constant Gain");
+const ImmutableString kTransitionConstantPower = Key("Constant Power");
+const ImmutableString kTransitionExponential = Key("Exponential Fade");
+
+const ImmutableString kActiveComponentID = Key("VX.ComponentChain.ActiveComponentID");
+const ImmutableString kActiveComponentParamIndex = Key("VX.ComponentChain.ActiveComponentParamIndex");
+const std::array<ImmutableString, 4> kChannelVolumeComponents{
+    Key("Internal Channel Volume Mono"), Key("Internal Channel Volume Stereo"), Key("Internal Channel Volume 5.1"),
+    Key("Internal Channel Volume 16 Channel")};
+const std::array<ImmutableString, 4> kVolumeComponents{Key("Internal Volume Mono"), Key("Internal Volume Stereo"),
+                                                       Key("Internal Volume 5.1"), Key("Internal Volume 16 Channel")};
+const std::array<UTF16String, 10> kUncarriedEffectIDs{
+    GuidLiteral("{F2DF34F7-3259-4B5C-A8D2-3B6C1A8B368D}").AsUTF16String(),
+    GuidLiteral("{BD198177-B706-49E5-9E7F-AEA61553BC9B}").AsUTF16String(),
+    GuidLiteral("{0A1016A3-74E6-4C93-8B6C-E058A1419BF1}").AsUTF16String(),
+    GuidLiteral("{31D33F85-3288-489E-8390-D03C60D9CE6C}").AsUTF16String(),
+    GuidLiteral("{5E85F068-B39D-4C63-9912-2030F6F0041E}").AsUTF16String(),
+    GuidLiteral("{F205D7B7-5E0B-421B-BC6D-5F27096BA192}").AsUTF16String(),
+    GuidLiteral("{7DC63ABB-812A-410A-AAF0-53BCBE298C84}").AsUTF16String(),
+    GuidLiteral("{7354704A-D87C-11E0-B05B-763C4824019B}").AsUTF16String(),
+    GuidLiteral("{DB912DC1-CFD7-4C26-8BBC-FFE2A16DED2D}").AsUTF16String(),
+    GuidLiteral("{3034B5C2-23A7-43B6-A1EF-9C4047F4368D}").AsUTF16String(),
+};
+const UTF16String kTembrelEQ = Wide("Tembrel.EQ");
+const UTF16String kSixteenText = Wide("16");
+const UTF16String kFiveText = Wide("5");
+
+const std::array<ImmutableString, 14> kPanProcessors{
+    Key("DefaultPanProcessor"),         Key("AdaptiveDownmixPanProcessor"),   Key("AdaptiveToAdaptivePanProcessor"),
+    Key("AdaptiveToStereoPanProcessor"), Key("MonoTo51PanProcessor"),          Key("MonoTo16ChannelPanProcessor"),
+    Key("MonoToStereoPanProcessor"),    Key("S51To16ChannelPanProcessor"),    Key("S51ToMonoPanProcessor"),
+    Key("S51ToStereoPanProcessor"),     Key("StereoTo51PanProcessor"),        Key("StereoTo16ChannelPanProcessor"),
+    Key("StereoToMonoPanProcessor"),    Key("StereoToStereoPanProcessor"),
+};
+const UTF16String kMonoTo51Panner = Wide("Tembrel.MonoTo51Panner");
+const UTF16String kStereoPanner = Wide("Tembrel.StereoPanner");
+const UTF16String kStereoTo51Panner = Wide("Tembrel.StereoTo51Panner");
+const UTF16String kOutputComponent = Wide("Tembrel.Output");
+const UTF16String kGainLimitText48 = qelcore::string::NumberToString(48.0, 1, 2, 0, 31);
+const UTF16String kGainLimitTextMinus96 = qelcore::string::NumberToString(-96.0, 1, 2, 0, 31);
+
+const std::array<const char*, 18> kCartFields{
+    "Title",   "Artist",  "CutID",         "ClientID",           "Category", "Classification",
+    "OutCue",  "StartDate", "StartTime",   "EndDate",            "EndTime",  "ProducerAppID",
+    "ProducerAppVersion", "UserDef", "LevelReference", "PostTimer", "URL",  "TagText",
+};
+const ImmutableString kAdjustmentsModeID = Key("ZNW.AdjustmentsModeID");
+
+const ImmutableString kTrackAudioKeyframeStyle = Key("TL.SQTrackAudioKeyframeStyle");
+const ImmutableString kTrackExpanded = Key("TL.SQTrackExpanded");
+const ImmutableString kTrackExpandedHeight = Key("TL.SQTrackExpandedHeight");
+const ImmutableString kTrackName = Key("VX.TrackName");
+const ImmutableString kTrackTargeted = Key("VX.TrackTargeted");
+const UTF16String kTethraVideo = Wide("TethraVideo");
+
+const ImmutableString kExpandedOffset = Key("VXExportTembrelMultitrack.expanded.offset");
+const ImmutableString kComponentDisplayName = Key("ExportTembrelMultitrack.ComponentDisplayName");
+const ImmutableString kSkipZNWTranslation = Key("kti.translationproperties.skipznwtranslation");
+const ImmutableString kPreviewRenderingPresetCodec = Key("VX.Sequence.PreviewRenderingPresetCodec");
+
+}  // namespace tbs::constants

@@ -1,0 +1,140 @@
+#include "support/ProjectBuilder.h"
+
+#include <cmath>
+
+#include "qelcore/StringConversion.h"
+
+namespace tbs::testsupport {
+
+using BE::InterfaceRef;
+using BE::model::Ref;
+using qelcore::classref::MakeObject;
+
+qelmediatypes::TickTime ProjectBuilder::Seconds(double seconds) {
+    return qelmediatypes::TickTime::FromMilliseconds(std::llround(seconds * 1000.0));
+}
+
+ProjectBuilder::ProjectBuilder(const std::u16string& path) {
+    project_ = BE::model::ImplOf<BE::model::ProjectImpl>(BE::GetBackend()->CreateProject(path, {}, {}, {}, false));
+}
+
+InterfaceRef<BE::IProject> ProjectBuilder::Project() const { return Ref<BE::IProject>(project_); }
+InterfaceRef<BE::IProjectItem> ProjectBuilder::Root() const { return project_->GetRootItem(); }
+
+std::shared_ptr<BE::model::ProjectItemImpl> ProjectBuilder::Parent(const InterfaceRef<BE::IProjectItem>& parent) const {
+    auto impl = BE::model::ImplOf<BE::model::ProjectItemImpl>(parent);
+    return impl ? impl : project_->GetRoot();
+}
+
+InterfaceRef<BE::IProjectItem> ProjectBuilder::Folder(const std::u16string& name, const InterfaceRef<BE::IProjectItem>& parent) {
+    auto item = MakeObject<BE::model::ProjectItemImpl>(BE::kProjectItemType_Bin, name);
+    Parent(parent)->InsertChild(item);
+    return Ref<BE::IProjectItem>(item);
+}
+
+InterfaceRef<BE::IProjectItem> ProjectBuilder::FileItem(const std::u16string& name, const std::u16string& path,
+                                                        const InterfaceRef<BE::IProjectItem>& parent) {
+    auto item = MakeObject<BE::model::ProjectItemImpl>(BE::kProjectItemType_Clip, name);
+    item->SetPath(path);
+    Parent(parent)->InsertChild(item);
+    return Ref<BE::IProjectItem>(item);
+}
+
+InterfaceRef<BE::IMasterClip> ProjectBuilder::MediaClip(const std::u16string& name, double lengthSeconds, uint32_t channels,
+                                                        bool video, const std::u16string& path) {
+    auto& clip = clips_[name];
+    if (!clip) {
+        auto media = project_->AddMedia(path.empty() ? u"/media/" + name + u".wav" : path);
+        clip = BE::model::CreateMediaMasterClip(project_, name, media, Seconds(lengthSeconds), true, video, channels);
+    }
+    return Ref<BE::IMasterClip>(clip);
+}
+
+std::shared_ptr<BE::model::MasterClipImpl> ProjectBuilder::MasterClipImpl(const std::u16string& name) const {
+    auto it = clips_.find(name);
+    return it == clips_.end() ? nullptr : it->second;
+}
+
+ProjectBuilder& ProjectBuilder::Clean() {
+    project_->SetDirty(false);
+    return *this;
+}
+
+SequenceBuilder::SequenceBuilder(ProjectBuilder& project, const std::u16string& name)
+    : project_(project), sequence_(BE::model::CreateSequence(project.Impl(), name)) {}
+
+SequenceBuilder& SequenceBuilder::Rates(int64_t videoFrameTicks, int64_t audioFrameTicks) {
+    sequence_->videoRate = qelmediatypes::TickTime(videoFrameTicks);
+    sequence_->audioRate = qelmediatypes::TickTime(audioFrameTicks);
+    for (const auto& g : sequence_->groups)
+        g->frameRate = g->mediaType == BE::kMediaType_Audio ? sequence_->audioRate : sequence_->videoRate;
+    return *this;
+}
+
+std::shared_ptr<BE::model::TrackImpl> SequenceBuilder::Track(int32_t mediaType, const std::u16string& name,
+                                                             std::initializer_list<ClipSpec> clips) {
+    auto track = sequence_->EnsureGroup(mediaType)->AddTrack(name);
+    for (const auto& spec : clips) {
+        const double needed = spec.in + (spec.end - spec.start);
+        auto clip = project_.MasterClipImpl(spec.name);
+        if (!clip) {
+            project_.MediaClip(spec.name, needed, 2, mediaType == BE::kMediaType_Video);
+            clip = project_.MasterClipImpl(spec.name);
+        }
+        if (mediaType == BE::kMediaType_Video && !clip->clips.count(BE::kMediaType_Video)) {
+            auto video = clip->clips.at(BE::kMediaType_Audio)->Copy();
+            video->mediaType = BE::kMediaType_Video;
+            video->channelCount = 0;
+            clip->clips[BE::kMediaType_Video] = video;
+        }
+        if (clip->content->length_ < ProjectBuilder::Seconds(needed)) {
+            clip->content->length_ = ProjectBuilder::Seconds(needed);
+            for (auto& [type, c] : clip->clips) c->outPoint = clip->content->length_;
+        }
+        BE::model::AddClipItem(track, clip, ProjectBuilder::Seconds(spec.start), ProjectBuilder::Seconds(spec.end),
+                               ProjectBuilder::Seconds(spec.in));
+    }
+    return track;
+}
+
+SequenceBuilder& SequenceBuilder::AudioTrack(const std::u16string& name, std::initializer_list<ClipSpec> clips,
+                                             const qelmediatypes::AudioChannelLayout& layout) {
+    Track(BE::kMediaType_Audio, name, clips)->layout = layout;
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::VideoTrack(const std::u16string& name, std::initializer_list<ClipSpec> clips) {
+    Track(BE::kMediaType_Video, name, clips);
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::Marker(const std::u16string& name, double start, double duration, const std::u16string& comment) {
+    auto marker = MakeObject<BE::model::MarkerImpl>();
+    marker->name = name;
+    marker->comment = comment;
+    marker->start = ProjectBuilder::Seconds(start);
+    marker->duration = ProjectBuilder::Seconds(duration);
+    marker->SetProjectImpl(project_.Impl());
+    sequence_->markers.push_back(marker);
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::InProjectTree() {
+    auto clip = MakeObject<BE::model::MasterClipImpl>();
+    clip->name = sequence_->name;
+    clip->content = MakeObject<BE::model::ContentImpl>();
+    clip->content->name_ = sequence_->name;
+    clip->content->isSequence = true;
+    clip->content->sequence = sequence_;
+    clip->content->length_ = sequence_->GetDuration();
+    clip->content->SetProjectImpl(project_.Impl());
+    project_.Impl()->AdoptMasterClip(clip);
+    auto item = MakeObject<BE::model::ProjectItemImpl>(BE::kProjectItemType_Clip, sequence_->name);
+    item->SetMasterClip(clip);
+    project_.Impl()->GetRoot()->InsertChild(item);
+    return *this;
+}
+
+InterfaceRef<BE::ISequence> SequenceBuilder::Build() const { return Ref<BE::ISequence>(sequence_); }
+
+}  // namespace tbs::testsupport

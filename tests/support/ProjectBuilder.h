@@ -1,0 +1,83 @@
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "be/Project.h"
+#include "be/Sequence.h"
+#include "be/model/ProjectModel.h"
+#include "be/model/SequenceModel.h"
+
+namespace tbs::testsupport {
+
+/// A clip on a track: master clip name, placement in seconds, source in point in seconds.
+struct ClipSpec {
+    std::u16string name;
+    double start = 0;
+    double end = 0;
+    double in = 0;
+};
+
+class ProjectBuilder;
+
+/// Builds one sequence of a ProjectBuilder's project:
+///   builder.Sequence(u"Seq").AudioTrack(u"A1", {{u"A", 0, 10}, {u"B", 12, 20}}).Build();
+class SequenceBuilder {
+public:
+    SequenceBuilder(ProjectBuilder& project, const std::u16string& name);
+    /// Frame durations in ticks (video frame, audio sample frame).
+    SequenceBuilder& Rates(int64_t videoFrameTicks, int64_t audioFrameTicks);
+    SequenceBuilder& AudioTrack(const std::u16string& name, std::initializer_list<ClipSpec> clips,
+                                const qelmediatypes::AudioChannelLayout& layout = qelmediatypes::CreateStereoChannelLayout());
+    SequenceBuilder& VideoTrack(const std::u16string& name, std::initializer_list<ClipSpec> clips);
+    /// A marker (times in seconds).
+    SequenceBuilder& Marker(const std::u16string& name, double start, double duration, const std::u16string& comment = {});
+    /// Also a clip item for the sequence in the project's root.
+    SequenceBuilder& InProjectTree();
+
+    std::shared_ptr<BE::model::SequenceImpl> Impl() const { return sequence_; }
+    BE::InterfaceRef<BE::ISequence> Build() const;
+
+private:
+    std::shared_ptr<BE::model::TrackImpl> Track(int32_t mediaType, const std::u16string& name, std::initializer_list<ClipSpec> clips);
+
+    ProjectBuilder& project_;
+    std::shared_ptr<BE::model::SequenceImpl> sequence_;
+};
+
+/// Makes a project of the stand-in back end and fills it directly (no actions, no messages):
+/// folders, file items, media master clips and sequences, each in a line.
+class ProjectBuilder {
+public:
+    explicit ProjectBuilder(const std::u16string& path = u"/tmp/tbs-test-project.sproj");
+
+    BE::InterfaceRef<BE::IProject> Project() const;
+    std::shared_ptr<BE::model::ProjectImpl> Impl() const { return project_; }
+    BE::InterfaceRef<BE::IProjectItem> Root() const;
+
+    /// Items under `parent` (the root when empty).
+    BE::InterfaceRef<BE::IProjectItem> Folder(const std::u16string& name, const BE::InterfaceRef<BE::IProjectItem>& parent = {});
+    BE::InterfaceRef<BE::IProjectItem> FileItem(const std::u16string& name, const std::u16string& path,
+                                                const BE::InterfaceRef<BE::IProjectItem>& parent = {});
+    /// A media master clip ("/media/<name>.wav" unless a path is given), found again by name.
+    BE::InterfaceRef<BE::IMasterClip> MediaClip(const std::u16string& name, double lengthSeconds, uint32_t channels = 2,
+                                                bool video = false, const std::u16string& path = {});
+    std::shared_ptr<BE::model::MasterClipImpl> MasterClipImpl(const std::u16string& name) const;
+
+    SequenceBuilder Sequence(const std::u16string& name) { return SequenceBuilder(*this, name); }
+    /// The project marked clean (as after a save).
+    ProjectBuilder& Clean();
+
+    static qelmediatypes::TickTime Seconds(double seconds);
+
+private:
+    std::shared_ptr<BE::model::ProjectItemImpl> Parent(const BE::InterfaceRef<BE::IProjectItem>& parent) const;
+
+    std::shared_ptr<BE::model::ProjectImpl> project_;
+    std::map<std::u16string, std::shared_ptr<BE::model::MasterClipImpl>> clips_;
+};
+
+}  // namespace tbs::testsupport

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "qelcore/Logging.h"
+#include "qelcore/Trace.h"
 
 namespace qelcore::threads {
 namespace {
+
+constexpr const char* kTraceCategory = "qelcore.threads.RecursiveMutex";
 
 struct LockControls {
     std::atomic<int64_t> capMillis{0};
@@ -28,9 +31,11 @@ bool RecursiveMutex::Lock(const char* place, std::chrono::milliseconds timeout) 
     // call that ThreadSanitizer does not see, which would hide the lock from it.
     if (mutex_.try_lock() || mutex_.try_lock_until(std::chrono::system_clock::now() + timeout)) return true;
     Controls().timeouts.fetch_add(1);
-    logging::LogError(place ? place : "qelcore::threads::RecursiveMutex::Lock",
-                      "lock of " + std::string(name_ ? name_ : "unnamed mutex") + " timed out after " +
-                          std::to_string(timeout.count()) + " ms");
+    std::string where = place ? place : "qelcore::threads::RecursiveMutex::Lock";
+    std::string text = "lock of " + std::string(name_ ? name_ : "unnamed mutex") + " timed out after " +
+                       std::to_string(timeout.count()) + " ms";
+    debug::Trace(1, kTraceCategory, where + ": " + text);
+    logging::LogError(where, text);
     return false;
 }
 

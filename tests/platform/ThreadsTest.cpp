@@ -14,6 +14,7 @@
 #include "qelcore/Logging.h"
 #include "qelcore/RecursiveMutex.h"
 #include "qelcore/Threads.h"
+#include "qelcore/Trace.h"
 
 namespace {
 
@@ -280,6 +281,7 @@ TEST(ExecutorTest, ManualExecutorRunsOnlyWhenAsked) {
 
 TEST(RecursiveMutexTest, RecursiveOnOneThreadAndTimesOutOnAnother) {
     th::testing::SetLockTimeoutCap(20ms);
+    qelcore::debug::SetTraceLevel("qelcore.threads.RecursiveMutex", 1);
     th::RecursiveMutex mutex("reader lock");
     ASSERT_TRUE(mutex.Lock("first"));
     ASSERT_TRUE(mutex.Lock("again"));  // recursive
@@ -296,6 +298,9 @@ TEST(RecursiveMutexTest, RecursiveOnOneThreadAndTimesOutOnAnother) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].place, "ImporterHostReader::ReadVideoFrame");
     EXPECT_EQ(log[0].text, "lock of reader lock timed out after 20 ms");
+    auto trace = qelcore::debug::testing::GetTraceLines();
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_EQ(trace[0].text, "ImporterHostReader::ReadVideoFrame: lock of reader lock timed out after 20 ms");
     std::thread after([&] {
         th::RecursiveMutexGuard guard(mutex, "after");
         EXPECT_TRUE(guard.IsLocked());

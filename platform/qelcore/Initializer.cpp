@@ -35,6 +35,7 @@ struct Registry {
     std::map<std::string, std::vector<PendingAction>> pending;
     std::map<std::string, State> states;
     std::vector<std::shared_ptr<Entry>> started;  // start-up order
+    bool passRunning = false;
 };
 
 Registry& TheRegistry() {
@@ -281,8 +282,21 @@ InitializationReport RunInitialization(const EventObserver& observer) {
     Plan plan;
     {
         std::lock_guard lock(registry.mutex);
+        // A step that starts a pass of its own, or a second thread, would start steps twice.
+        if (registry.passRunning) {
+            report.problems.push_back("a configuration pass is already running");
+            return report;
+        }
+        registry.passRunning = true;
         plan = MakePlan(registry.entries, registry.states);
     }
+    struct PassEnd {
+        Registry& registry;
+        ~PassEnd() {
+            std::lock_guard lock(registry.mutex);
+            registry.passRunning = false;
+        }
+    } passEnd{registry};
     report.problems = plan.problems;
 
     for (const auto& entry : plan.order) {

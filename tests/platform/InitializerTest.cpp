@@ -214,3 +214,21 @@ TEST(InitializerTest, SecondPassStartsOnlyNewStepsAndUnknownConfigurationIsRepor
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InitializerTest, APassStartedFromInsideAStepIsRefused) {
+    qelcore::config::InitializationReport inner;
+    qelcore::config::InitializerRegistrar nested("T.Nested", qelcore::config::kInitializerContextFlags_Client,
+                                                 [&] {
+                                                     inner = qelcore::config::RunInitialization();
+                                                     return true;
+                                                 },
+                                                 {}, {}, qelcore::config::MakeDependencyNames({}));
+    auto outer = qelcore::config::RunInitialization();
+    EXPECT_EQ(inner.problems, std::vector<std::string>{"a configuration pass is already running"});
+    EXPECT_TRUE(outer.Succeeded());
+    EXPECT_TRUE(qelcore::config::IsInitializationCompleted("T.Nested"));
+}
+
+}  // namespace

@@ -89,9 +89,9 @@ bool SaveOverlayFrameAsPng(const OverlayDrawFunction& draw, float width, float h
     InterfaceRef<MF::IVideoFrame> frame;
     try {
         RenderOverlayFrame(draw, width, height, scale, frame);
-    } catch (const std::exception& e) {
+    } catch (...) {
         // The application's drawing failed; nothing is written and the host keeps running.
-        qelcore::logging::LogException("tbs::SaveOverlayFrameAsPng", e);
+        qelcore::logging::LogException("tbs::SaveOverlayFrameAsPng", std::current_exception());
         return false;
     }
     return WriteVideoFrameAsPng(frame, path);

@@ -16,7 +16,10 @@
 #include "qelcore/RecursiveMutex.h"
 #include "qelcore/Threads.h"
 #include "qelcore/Trace.h"
+#include "qelui/Drawbot.h"
 #include "tbcore/Utility.h"
+#include "vf/PNGCompression.h"
+#include "vf/VideoFrameFactory.h"
 #include "wkm/WKM.h"
 
 namespace tbs::testsupport {
@@ -48,6 +51,9 @@ void ResetStandIns() {
     qelcore::threads::testing::ResetLocks();
     qelcore::logging::testing::ClearLog();
     BE::testing::ResetBackend();
+    VF::testing::ResetVideoFrames();
+    VF::testing::ResetPNGCompression();
+    qelui::testing::ResetDrawbot();
 }
 
 void StandInEnvironment::SetUp() {

@@ -5,7 +5,7 @@
 
 #include "qelcore/Geometry.h"
 #include "qelcore/GuidLiteral.h"
-#include "qelmediatypes/FieldType.h"
+#include "qelmediatypes/MediaTypes.h"
 #include "qelmediatypes/PixelAspectRatio.h"
 #include "qelmediatypes/PixelFormat.h"
 

@@ -2,7 +2,7 @@
 
 #include "qelcore/Geometry.h"
 #include "qelcore/StringConversion.h"
-#include "qelmediatypes/FieldType.h"
+#include "qelmediatypes/MediaTypes.h"
 #include "qelmediatypes/PixelAspectRatio.h"
 #include "qelmediatypes/PixelFormat.h"
 #include "qelmediatypes/RenderQuality.h"

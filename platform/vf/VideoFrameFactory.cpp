@@ -136,10 +136,12 @@ int32_t CreateVideoFrameFromMemoryBuffer(const void* buffer, size_t size, VideoF
     VideoFrameHeader header;
     uint64_t pixelBytes = 0;
     if (!CheckHeaderBuffer(buffer, size, header, pixelBytes)) return kCreateFailed;
-    auto memory = RecycledMemory::Allocate(pixelBytes);
+    // The whole buffer after the header is the frame's memory (it may hold more than the pixels).
+    const size_t memoryBytes = size - GetVideoFrameHeaderPaddedSize();
+    auto memory = RecycledMemory::Allocate(memoryBytes);
     if (!memory) return kCreateFailed;
-    std::memcpy(memory->GetData(), static_cast<const uint8_t*>(buffer) + GetVideoFrameHeaderPaddedSize(), pixelBytes);
-    return Publish(std::move(memory), 0, pixelBytes, GetHeaderPixelFormat(header), GetHeaderBounds(header),
+    std::memcpy(memory->GetData(), static_cast<const uint8_t*>(buffer) + GetVideoFrameHeaderPaddedSize(), memoryBytes);
+    return Publish(std::move(memory), 0, memoryBytes, GetHeaderPixelFormat(header), GetHeaderBounds(header),
                    PixelAspectRatio(header.parNumerator, header.parDenominator), header.rowBytes,
                    FieldType(header.fieldType), outFrame);
 }

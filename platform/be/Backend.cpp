@@ -100,19 +100,21 @@ int32_t ProjectImpl::Save(const UTF16String& path, bool clearDirty, const Interf
 
 void ProjectImpl::PostLoad(const InterfaceRef<ML::IProjectLoadSupport>& loadSupport, const InterfaceRef<IProgress>& progress) {
     ProjectLog extra;
+    bool fail;
     {
         auto& c = Controls();
         std::lock_guard lock(c.mutex);
-        if (c.postLoadThrows) throw std::runtime_error("BE::IProject::PostLoad failed");
+        fail = c.postLoadThrows;
         extra = c.extraLog;
     }
+    // The log goes to the status first, so a failure later in the work still leaves it there.
+    if (auto status = loadSupport ? loadSupport->GetLoadStatus() : InterfaceRef<IProjectLoadStatus>()) {
+        for (const auto& log : loadLog_) status->AddProjectLog(log);
+        if (extra.GetEntryCount() != 0) status->AddProjectLog(extra);
+    }
+    if (fail) throw std::runtime_error("BE::IProject::PostLoad failed");
     if (progress)
         for (int32_t step = 1; step <= postLoadSteps_; ++step) progress->UpdateProgress(static_cast<uint64_t>(step));
-    if (!loadSupport) return;
-    auto status = loadSupport->GetLoadStatus();
-    if (!status) return;
-    for (const auto& log : loadLog_) status->AddProjectLog(log);
-    if (extra.GetEntryCount() != 0) status->AddProjectLog(extra);
 }
 
 }  // namespace model

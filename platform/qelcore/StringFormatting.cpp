@@ -46,4 +46,6 @@ UTF16String NumberToString(double value, int minDecimals, int maxDecimals, uint3
     return AsciiToUTF16(text);
 }
 
+UTF16String GetLineEnding(int type) { return type == 0 ? u"\r\n" : u"\n"; }
+
 }  // namespace qelcore::string

@@ -18,4 +18,7 @@ UTF16String ReplaceInString(const UTF16String& text, const UTF16String& a0 = {},
 /// `flags` has no options yet; the text is cut to `maxLength` characters.
 UTF16String NumberToString(double value, int minDecimals, int maxDecimals, uint32_t flags = 0, int maxLength = 31);
 
+/// The line ending of a line-ending type; type 0 is "\r\n".
+UTF16String GetLineEnding(int type);
+
 }  // namespace qelcore::string

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "qelcore/FileSupport.h"
+
+namespace qelcore::filesupport {
+
+/// Saves a file without ever leaving a half-written target: the caller writes a temporary
+/// file in the target's folder, and `Commit` replaces the target with it in one rename.
+class SafeSave {
+public:
+    /// Creates the temporary file exclusively (never through an existing name or a symbolic
+    /// link). Throws file_exception when the folder does not take it.
+    explicit SafeSave(const File& target);
+    /// Removes the temporary file unless it was committed.
+    ~SafeSave();
+    SafeSave(const SafeSave&) = delete;
+    SafeSave& operator=(const SafeSave&) = delete;
+
+    const File& GetTempFile() const { return temp_; }
+    const File& GetTarget() const { return target_; }
+    /// Forces the temporary file to the device and renames it over the target. Throws
+    /// file_exception on failure; the target is then unchanged.
+    void Commit();
+    bool IsCommitted() const { return committed_; }
+
+private:
+    File target_;
+    File temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+namespace testing {
+/// The next Commit throws before it renames (once).
+void FailNextCommit();
+void ResetSafeSaveControls();
+}  // namespace testing
+
+}  // namespace qelcore::filesupport

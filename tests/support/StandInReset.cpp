@@ -8,6 +8,7 @@
 #include "qelcore/ApplicationInfo.h"
 #include "qelcore/CallLog.h"
 #include "qelcore/DebugDatabase.h"
+#include "qelcore/FileSupport.h"
 #include "qelcore/Gate.h"
 #include "qelcore/Initializer.h"
 #include "qelcore/Localizer.h"
@@ -54,6 +55,7 @@ void ResetStandIns() {
     VF::testing::ResetVideoFrames();
     VF::testing::ResetPNGCompression();
     qelui::testing::ResetDrawbot();
+    qelcore::filesupport::testing::ResetFileSupportControls();
 }
 
 void StandInEnvironment::SetUp() {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qelcore/StringConversion.h"
-#include "qelmediatypes/AudioChannelLayout.h"
+#include "qelmediatypes/MediaTypes.h"
 #include "rendering/WaveFormat.h"
 #include "rendering/WaveSampleConverters.h"
 

@@ -280,4 +280,11 @@ public:
     virtual TickTime GetDuration() const = 0;
 };
 
+/// Makes sources for new sequences (the `{5CC3ADF1-363F-4987-AA9F-D50918CFAE31}` class);
+/// its operations come with the sequence write side.
+class ISourceFactory : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kISourceFactory;
+};
+
 }  // namespace BE

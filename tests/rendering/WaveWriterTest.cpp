@@ -212,8 +212,8 @@ TEST(WaveWriter, SoxAndLibsndfileReadTheSameFrames) {
          false},
         {"float 5.1", {6, 4, 32, 2, Labels({100, 101, 102, 103, 104, 105})}, 500, true, {}, false},
         {"int24 L R C", {3, 3, 24, 1, Labels({100, 101, 102})}, 501, true, {}, false},
-        {"ambisonic float", {4, 4, 32, 2, Labels({134, 135, 136, 137})}, 400, false, {}, true},
-        {"ambisonic int16", {4, 2, 16, 1, Labels({134, 135, 136, 137})}, 400, false, {}, true},
+        {"ambisonic float", {4, 4, 32, 2, Labels({134, 135, 136, 137})}, 400, true, {}, true},
+        {"ambisonic int16", {4, 2, 16, 1, Labels({134, 135, 136, 137})}, 400, true, {}, true},
     };
     TempDir dir;
     for (const auto& c : cases) {

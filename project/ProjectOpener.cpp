@@ -39,8 +39,8 @@ constexpr int32_t kPostLoadFailed = qelcore::codes::kProject_00C8;
 constexpr size_t kLongPathLength = 260;
 
 // Error-code texts of the two failures that have no back-end code.
-const UTF16String kBackendMissingCode = u"BackendMissing";
-const UTF16String kNoProjectCode = u"NoProject";
+constexpr const char16_t* kBackendMissingCode = u"BackendMissing";
+constexpr const char16_t* kNoProjectCode = u"NoProject";
 
 UTF16String Decimal(int32_t code) {
     char text[16];

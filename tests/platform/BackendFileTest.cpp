@@ -7,6 +7,7 @@
 #include "be/Properties.h"
 #include "be/model/ProjectFile.h"
 #include "qelcore/ResultCodes.h"
+#include "qelcore/SafeSave.h"
 #include "support/ProjectBuilder.h"
 
 namespace {
@@ -142,6 +143,10 @@ TEST_F(BackendFileTest, AbortedOrFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(Read(path), "old");
     EXPECT_TRUE(b.Project()->IsDirty());
     EXPECT_EQ(progress->GetCalls(), (std::vector<std::string>{"Start(1,2)", "Update(1)", "End()"}));
+    qelcore::filesupport::testing::FailNextCommit();
+    EXPECT_EQ(b.Project()->Save(path, true, {}, 1, 0), qelcore::codes::kGeneralFailure);
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_TRUE(b.Project()->IsDirty());
     BE::testing::SetSaveResult(-7);
     EXPECT_EQ(b.Project()->Save(path, true, {}, 1, 0), -7);
     EXPECT_EQ(Read(path), "old");

@@ -5,12 +5,12 @@
 #include <map>
 #include <sstream>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "be/model/SequenceModel.h"
+#include "qelcore/ByteStream.h"
+#include "qelcore/SafeSave.h"
 
 namespace BE::model {
 namespace {
@@ -68,7 +68,7 @@ json TransitionToJSON(const TransitionItemImpl& t) {
     return out;
 }
 
-json SequenceToJSON(const SequenceImpl& s) {
+json SequenceToJSONValue(const SequenceImpl& s) {
     json out = NodeJSON(s);
     out.update({{"name", UTF16to8(s.name)}, {"guid", s.guid.AsString()}, {"videoRate", s.videoRate.GetTicks()},
                 {"audioRate", s.audioRate.GetTicks()}, {"width", s.width}, {"height", s.height},
@@ -369,23 +369,9 @@ std::shared_ptr<ProjectImpl> ProjectFromJSON(const json& in, const UTF16String& 
     return project;
 }
 
-bool WriteAndSync(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
-
 }  // namespace
+
+std::string SequenceToJSON(const SequenceImpl& sequence) { return SequenceToJSONValue(sequence).dump(1, '\t'); }
 
 std::string ProjectToJSON(const ProjectImpl& project) {
     json out = NodeJSON(project);
@@ -412,13 +398,12 @@ std::string ProjectToJSON(const ProjectImpl& project) {
         for (const auto& [type, c] : clip->clips) mc["clips"].push_back(ClipToJSON(*c));
         out["masterClips"].push_back(mc);
     }
-    for (const auto& s : project.Sequences()) out["sequences"].push_back(SequenceToJSON(*s));
+    for (const auto& s : project.Sequences()) out["sequences"].push_back(SequenceToJSONValue(*s));
     return out.dump(1, '\t');
 }
 
 int32_t SaveProjectFile(const ProjectImpl& project, const UTF16String& path, const InterfaceRef<IProgress>& progress) {
-    const std::string target = UTF16to8(path);
-    if (target.empty()) return qelcore::codes::kGeneralFailure;
+    if (path.empty()) return qelcore::codes::kGeneralFailure;
     constexpr uint64_t kSteps = 2;  // build the text, then write it
     if (progress) progress->StartProgress(1, kSteps);
     auto end = [&](int32_t code) {
@@ -427,21 +412,17 @@ int32_t SaveProjectFile(const ProjectImpl& project, const UTF16String& path, con
     };
     const std::string text = ProjectToJSON(project);
     if (progress && progress->UpdateProgress(1)) return end(qelcore::codes::kUserCancelled);
-    const std::string temp = target + ".tmp-" + qelcore::utility::Guid::Create().AsString();
-    if (!WriteAndSync(temp, text)) {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        return end(qelcore::codes::kGeneralFailure);
-    }
-    if (progress && progress->UpdateProgress(2)) {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        return end(qelcore::codes::kUserCancelled);
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
+    try {
+        // The temporary goes away uncommitted on every early return: the old file stays.
+        qelcore::filesupport::SafeSave save{qelcore::filesupport::File(path)};
+        {
+            qelcore::filesupport::OPlatformByteStream out(save.GetTempFile(), qelcore::filesupport::kOpenSequential);
+            out.Write(text.data(), text.size());
+            out.Close();
+        }
+        if (progress && progress->UpdateProgress(2)) return end(qelcore::codes::kUserCancelled);
+        save.Commit();
+    } catch (const qelcore::filesupport::file_exception&) {
         return end(qelcore::codes::kGeneralFailure);
     }
     return end(0);

@@ -9,6 +9,7 @@
 #include "qelcore/ResultCodes.h"
 #include "qelcore/SafeSave.h"
 #include "support/ProjectBuilder.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -18,16 +19,7 @@ using tbs::testsupport::ProjectBuilder;
 
 class BackendFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("be-file-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::u16string PathOf(const char* name) const { return qelcore::string::UTF8to16((dir / name).string()); }
+    std::u16string PathOf(const char* name) const { return temp.WidePath(name); }
     static std::string Read(const std::u16string& path) {
         std::ifstream in(qelcore::string::UTF16to8(path));
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -36,7 +28,8 @@ protected:
         std::ofstream(qelcore::string::UTF16to8(path)) << text;
     }
 
-    std::filesystem::path dir;
+    tbs::testsupport::TempDir temp;
+    const std::filesystem::path& dir = temp.Path();
 };
 
 /// A project with every kind of object, properties of each type code and a load log.

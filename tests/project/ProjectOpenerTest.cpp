@@ -9,6 +9,7 @@
 #include "qelcore/ResultCodes.h"
 #include "support/DescribedProgress.h"
 #include "support/ProjectBuilder.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -26,12 +27,9 @@ const UTF16String kEffectsText =
 class ProjectOpenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("opener-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir);
-        path = qelcore::string::UTF8to16((dir / "p.sproj").string());
+        path = temp.WidePath("p.sproj");
         progress = qelcore::classref::MakeObject<DescribedProgress>();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     /// Saves a project with `postLoadSteps` and the given load log.
     void SaveProject(int32_t postLoadSteps, const BE::ProjectLog& log = {}, bool frameRateSet = true) {
@@ -46,7 +44,7 @@ protected:
     bool Open() { return tbs::project::ProjectOpener::OpenProject(path, Progress(), project, messages, error); }
     InterfaceRef<BE::IProgress> Progress() { return BE::model::Ref<BE::IProgress>(progress); }
 
-    std::filesystem::path dir;
+    tbs::testsupport::TempDir temp;
     UTF16String path;
     std::shared_ptr<DescribedProgress> progress;
     InterfaceRef<BE::IProject> project;

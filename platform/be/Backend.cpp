@@ -30,11 +30,28 @@ LoadControls& Controls() {
     return *controls;
 }
 
-class BackendImpl : public IBackend {
+class BackendImpl : public IBackend, public IProperties {
 public:
     void* QueryMap(const qelcore::utility::Guid& iid) override {
-        return qelcore::classref::QueryInterfaces<IBackend>(this, iid);
+        return qelcore::classref::QueryInterfaces<IBackend, IProperties>(this, iid);
     }
+
+    bool Prepare() override { return true; }
+    bool Read(const Key& key, SerializeableValueBase& value) const override { return preferences_.Read(key, value); }
+    bool Has(const Key& key) const override { return preferences_.Has(key); }
+    int32_t Write(const Key& key, const SerializeableValueBase& value, bool flag) override {
+        return preferences_.Write(key, value, flag);
+    }
+    bool Remove(const Key& key) override { return preferences_.Remove(key); }
+    bool IsReadOnly(const Key& key) const override { return preferences_.IsReadOnly(key); }
+    qelcore::utility::ImmutableString GetStation() const override { return station_; }
+    bool ReadObject(const Key& key, InterfaceRef<UnknownBase>& object) const override {
+        return preferences_.ReadObject(key, object);
+    }
+    int32_t WriteObject(const Key& key, const InterfaceRef<UnknownBase>& object) override {
+        return preferences_.WriteObject(key, object);
+    }
+    model::PropertyStore& Preferences() { return preferences_; }
 
     InterfaceRef<IProject> CreateProject(const UTF16String& path, const InterfaceRef<IProjectSettings>& settings,
                                          const InterfaceRef<UnknownBase>&, const InterfaceRef<UnknownBase>&, bool) override {
@@ -69,17 +86,28 @@ public:
         project = model::Ref<IProject>(opened);
         return result;
     }
+
+private:
+    model::PropertyStore preferences_;
+    qelcore::utility::ImmutableString station_{"BE.Backend"};
 };
+
+BackendImpl& TheBackend() {
+    static const auto backend = qelcore::classref::MakeObject<BackendImpl>();
+    return *backend;
+}
 
 }  // namespace
 
+const qelcore::utility::ImmutableString kPrefsDefaultProjectSettings("BE.Prefs.DefaultProjectSettings");
+
 InterfaceRef<IBackend> GetBackend() {
-    static const auto backend = qelcore::classref::MakeObject<BackendImpl>();
+    auto& backend = TheBackend();
     {
         std::lock_guard lock(Controls().mutex);
         if (Controls().backendMissing) return {};
     }
-    return model::Ref<IBackend>(backend);
+    return qelcore::classref::RefTo<IBackend>(&backend);
 }
 
 namespace model {
@@ -189,6 +217,7 @@ void ResetProjectLoadControls() {
 void ResetBackend() {
     ResetProjectLoadControls();
     ResetExecutorControls();
+    TheBackend().Preferences().Clear();
 }
 
 }  // namespace testing

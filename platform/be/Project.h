@@ -159,7 +159,7 @@ public:
     virtual void PostLoad(const InterfaceRef<ML::IProjectLoadSupport>& loadSupport, const InterfaceRef<IProgress>& progress) = 0;
 };
 
-/// The back end.
+/// The back end (also answers IProperties, its preferences).
 class IBackend : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIBackend;
@@ -172,7 +172,11 @@ public:
                                 InterfaceRef<IProject>& project) = 0;
 };
 
-/// The back end; empty while switched off (BE::testing::SetBackendMissing).
+/// Preference (back-end property) holding the settings object new projects start from.
+extern const qelcore::utility::ImmutableString kPrefsDefaultProjectSettings;
+
+/// The back end; empty while switched off (BE::testing::SetBackendMissing). It also answers
+/// IProperties: the preferences.
 InterfaceRef<IBackend> GetBackend();
 
 /// Detached items for the add action.

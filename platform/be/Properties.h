@@ -200,6 +200,10 @@ public:
     virtual bool IsReadOnly(const Key& key) const = 0;
     /// The station on which messages about this store's object are broadcast.
     virtual qelcore::utility::ImmutableString GetStation() const = 0;
+    /// Object-valued properties (preferences that hold settings objects): false when absent.
+    /// They live in memory only and are not written to project files.
+    virtual bool ReadObject(const Key& key, InterfaceRef<UnknownBase>& object) const = 0;
+    virtual int32_t WriteObject(const Key& key, const InterfaceRef<UnknownBase>& object) = 0;
 };
 
 /// Property edits as actions (the undoable form).

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "be/Messages.h"
+#include "qelcore/ClassRegistry.h"
 #include "be/Project.h"
 #include "be/model/ProjectModel.h"
 #include "qelcore/Messaging.h"
@@ -230,6 +231,35 @@ TEST_F(BackendModelTest, ExecuteHoldsTheRecursiveUpgradeLockWhileListenersEditAg
     EXPECT_EQ(listener.depthSeen, 2);
     EXPECT_EQ(lock.GetDepth(), 0);
     EXPECT_EQ(second->GetParent(), folder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BackendPreferences, DefaultProjectSettingsObjectSeedsNewProjects) {
+    auto prefs = BE::Query<BE::IProperties>(BE::GetBackend());
+    ASSERT_TRUE(prefs);
+    InterfaceRef<qelcore::classref::UnknownBase> object;
+    EXPECT_FALSE(prefs->ReadObject(BE::kPrefsDefaultProjectSettings, object));
+
+    auto settings = qelcore::classref::CreateInstance<BE::IProjectSettings>(BE::ids::kProjectSettingsClassID);
+    ASSERT_TRUE(settings);
+    settings->SetTimeDisplay(qelmediatypes::kTimeDisplay_30Timecode);
+    settings->GetVideoSettings()->SetFrameRate(qelmediatypes::TickTime(8475667200));
+    auto copy = settings;
+    ASSERT_EQ(prefs->WriteObject(BE::kPrefsDefaultProjectSettings,
+                                 InterfaceRef<qelcore::classref::UnknownBase>::FromObject(std::move(copy))), 0);
+    ASSERT_TRUE(prefs->ReadObject(BE::kPrefsDefaultProjectSettings, object));
+    auto stored = InterfaceRef<BE::IProjectSettings>::QueryFrom(std::move(object));
+    ASSERT_TRUE(stored);
+
+    auto project = BE::GetBackend()->CreateProject(u"/tmp/p.sproj", stored, {}, {}, false);
+    auto own = project->GetProjectSettings();
+    EXPECT_EQ(own->GetTimeDisplay(), qelmediatypes::kTimeDisplay_30Timecode);
+    EXPECT_EQ(own->GetVideoSettings()->GetFrameRate().GetTicks(), 8475667200);
+    EXPECT_NE(own, stored) << "a project keeps its own copy";
+    EXPECT_EQ(project->GetRootItem()->GetName(), u"p");
 }
 
 }  // namespace

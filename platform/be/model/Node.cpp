@@ -76,6 +76,32 @@ bool PropertyStore::GetLastWriteFlag(const Key& key) const {
     return it != lastFlags_.end() && it->second;
 }
 
+void PropertyStore::Clear() {
+    std::lock_guard lock(mutex_);
+    values_.clear();
+    objects_.clear();
+    readOnly_.clear();
+    lastFlags_.clear();
+}
+
+bool PropertyStore::ReadObject(const Key& key, InterfaceRef<UnknownBase>& object) const {
+    std::lock_guard lock(mutex_);
+    auto it = objects_.find(key);
+    if (it == objects_.end()) return false;
+    object = it->second;
+    return true;
+}
+
+int32_t PropertyStore::WriteObject(const Key& key, const InterfaceRef<UnknownBase>& object) {
+    {
+        std::lock_guard lock(mutex_);
+        if (readOnly_.count(key)) return qelcore::codes::kGeneralFailure;
+        objects_[key] = object;
+    }
+    if (onChange_) onChange_();
+    return 0;
+}
+
 std::map<std::string, std::pair<uint32_t, std::string>> PropertyStore::Snapshot() const {
     std::lock_guard lock(mutex_);
     std::map<std::string, std::pair<uint32_t, std::string>> result;

@@ -35,7 +35,11 @@ public:
     bool IsReadOnly(const Key& key) const;
     void SetReadOnly(const Key& key, bool readOnly);
     bool GetLastWriteFlag(const Key& key) const;
+    bool ReadObject(const Key& key, InterfaceRef<UnknownBase>& object) const;
+    int32_t WriteObject(const Key& key, const InterfaceRef<UnknownBase>& object);
     void SetOnChange(OnChange onChange) { onChange_ = std::move(onChange); }
+    /// Drops every value, object, read-only mark and flag.
+    void Clear();
 
     /// Key text → (type code, text form), ordered by key text (the project file's order).
     std::map<std::string, std::pair<uint32_t, std::string>> Snapshot() const;
@@ -47,6 +51,7 @@ private:
     std::map<Key, std::unique_ptr<SerializeableValueBase>> values_;
     std::set<Key> readOnly_;
     std::map<Key, bool> lastFlags_;
+    std::map<Key, InterfaceRef<UnknownBase>> objects_;
     OnChange onChange_;
 };
 
@@ -70,6 +75,10 @@ public:
     bool Remove(const Key& key) override { return store_.Remove(key); }
     bool IsReadOnly(const Key& key) const override { return store_.IsReadOnly(key); }
     qelcore::utility::ImmutableString GetStation() const override { return station_; }
+    bool ReadObject(const Key& key, InterfaceRef<UnknownBase>& object) const override { return store_.ReadObject(key, object); }
+    int32_t WriteObject(const Key& key, const InterfaceRef<UnknownBase>& object) override {
+        return store_.WriteObject(key, object);
+    }
 
     int32_t Execute(const InterfaceRef<IAction>& action, InterfaceRef<UnknownBase>& out) override;
 

@@ -3,6 +3,8 @@
 
 #include <tbs/StartupConfig.h>
 
+#include "ProjectDemo.h"
+
 #include "qelcore/ApplicationInfo.h"
 #include "qelcore/CallLog.h"
 #include "qelcore/Initializer.h"
@@ -61,12 +63,15 @@ int main() {
     PrintProblems(started.problems);
     PrintCallLog();
 
+    std::puts("tbs-host: project");
+    const bool projectOk = host::RunProjectDemo();
+
     std::puts("tbs-host: shut-down");
     auto stopped = qelcore::config::RunTermination(PrintEvent);
     PrintProblems(stopped.problems);
     PrintCallLog();
 
-    const bool ok = started.Succeeded() && stopped.problems.empty();
+    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
                 stopped.terminated.size(), ok ? "no problems" : "with problems");
     return ok ? 0 : 1;

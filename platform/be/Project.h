@@ -75,6 +75,8 @@ class IFileProjectItem : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIFileProjectItem;
     virtual UTF16String GetPath() const = 0;
+    /// Points the item at other media; an item of a project makes the project dirty.
+    virtual void SetPath(const UTF16String& path) = 0;
 };
 
 /// A clip item: a master clip (of media or a sequence) in the project's tree.
@@ -183,6 +185,8 @@ InterfaceRef<IBackend> GetBackend();
 namespace ProjectItemFactory {
 InterfaceRef<IProjectItem> CreateBinProjectItem(const UTF16String& name);
 InterfaceRef<IProjectItem> CreateFileProjectItem(const UTF16String& name, const UTF16String& path);
+/// A file item named after the file's stem.
+InterfaceRef<IProjectItem> CreateFileProjectItem(const UTF16String& path);
 InterfaceRef<IProjectItem> CreateClipProjectItem(const UTF16String& name, const InterfaceRef<IMasterClip>& masterClip);
 }  // namespace ProjectItemFactory
 

@@ -32,6 +32,12 @@ ProjectItemList ProjectItemImpl::GetItems() const {
     return items;
 }
 
+void ProjectItemImpl::SetPath(const UTF16String& path) {
+    if (path_ == path) return;
+    path_ = path;
+    if (auto project = GetProjectImpl()) project->SetDirty(true);
+}
+
 InterfaceRef<IMasterClip> ProjectItemImpl::GetMasterClip() const { return Ref<IMasterClip>(masterClip_); }
 
 bool ProjectItemImpl::CanRename(const UTF16String& name) const {
@@ -343,6 +349,9 @@ InterfaceRef<IProjectItem> CreateFileProjectItem(const UTF16String& name, const 
     auto item = qelcore::classref::MakeObject<model::ProjectItemImpl>(kProjectItemType_Clip, name);
     item->SetPath(path);
     return model::Ref<IProjectItem>(item);
+}
+InterfaceRef<IProjectItem> CreateFileProjectItem(const UTF16String& path) {
+    return CreateFileProjectItem(model::StemOf(path), path);
 }
 InterfaceRef<IProjectItem> CreateClipProjectItem(const UTF16String& name, const InterfaceRef<IMasterClip>& masterClip) {
     auto clip = model::ImplOf<model::MasterClipImpl>(masterClip);

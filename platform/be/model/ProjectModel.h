@@ -39,6 +39,7 @@ public:
     bool IsEmpty() const override { return children_.empty(); }
 
     UTF16String GetPath() const override { return path_; }
+    void SetPath(const UTF16String& path) override;
     InterfaceRef<IMasterClip> GetMasterClip() const override;
 
     bool CanRename(const UTF16String& name) const override;
@@ -55,7 +56,6 @@ public:
 
     // Edits (actions and loading only).
     void SetName(UTF16String name) { name_ = std::move(name); }
-    void SetPath(UTF16String path) { path_ = std::move(path); }
     void SetMasterClip(std::shared_ptr<MasterClipImpl> clip) { masterClip_ = std::move(clip); }
     /// Inserts at `index` (end when past it) and sets the child's parent and project.
     void InsertChild(const std::shared_ptr<ProjectItemImpl>& child, size_t index = SIZE_MAX);

@@ -21,6 +21,11 @@ void Store(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// Four lanes in the compiler's portable vector form.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef uint32_t UInt4 __attribute__((vector_size(16)));
+
 // One loop per element conversion; stride 1 gets its own instance so it vectorises.
 template <typename T, typename F>
 void ReadLoop(const void* in, float* out, size_t count, size_t stride, F convert) {
@@ -54,12 +59,16 @@ void CopyLoop(const void* in, void* out, size_t count, size_t stride) {
     for (size_t i = 0; i < count; ++i) std::memcpy(dst + i * stride * N, src + i * N, N);
 }
 
+// NaN gives 0 rather than the unspecified value of its conversion.
 template <typename I>
 I ClampTruncate(float v, float scale, float lo, float hi) {
+    // Written so that each step is one compare-free instruction (and, max, min) and the
+    // stride-1 loops vectorise.
     float s = v * scale;
-    s = s < lo ? lo : s;  // NaN stays and truncates to an unspecified value: clamp it too
-    s = s > hi ? hi : s;
-    return s == s ? I(s) : I(0);
+    s = s == s ? s : 0.0f;
+    s = lo > s ? lo : s;
+    s = hi < s ? hi : s;
+    return I(s);
 }
 
 constexpr float kInv128 = 1.0f / 128.0f;
@@ -80,17 +89,21 @@ void Int16ToFloat(const void* in, float* out, size_t count, size_t stride) {
 
 void Int24ToFloat(const void* in, float* out, size_t count, size_t stride) {
     auto* p = static_cast<const uint8_t*>(in);
-    const size_t step = 3 * stride;
-    auto sample = [](const uint8_t* s) {
-        int32_t v = int32_t(uint32_t(s[0]) << 8 | uint32_t(s[1]) << 16 | uint32_t(s[2]) << 24) >> 8;
-        return float(v) * kInv8388608;
-    };
     size_t i = 0;
-    if (stride == 1 && count > 1) {
-        // Four-byte loads; the last sample is read alone so nothing past the input is touched.
-        for (; i + 1 < count; ++i) out[i] = float(int32_t(Load<uint32_t>(p + 3 * i) << 8) >> 8) * kInv8388608;
+    if (stride == 1) {
+        // Four samples from three words at a time; the shifts place each sample's top byte
+        // in bit 31 so the arithmetic shift sign-extends it.
+        for (; i + 4 <= count; i += 4, p += 12) {
+            uint32_t w0 = Load<uint32_t>(p), w1 = Load<uint32_t>(p + 4), w2 = Load<uint32_t>(p + 8);
+            out[i] = float(int32_t(w0 << 8) >> 8) * kInv8388608;
+            out[i + 1] = float(int32_t((w0 >> 16) | (w1 << 16)) >> 8) * kInv8388608;
+            out[i + 2] = float(int32_t((w1 >> 8) | (w2 << 24)) >> 8) * kInv8388608;
+            out[i + 3] = float(int32_t(w2) >> 8) * kInv8388608;
+        }
     }
-    for (; i < count; ++i) out[i] = sample(p + i * step);
+    const size_t step = 3 * stride;
+    for (; i < count; ++i, p += step)
+        out[i] = float(int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8) * kInv8388608;
 }
 
 void Int32ToFloat(const void* in, float* out, size_t count, size_t stride) {
@@ -139,18 +152,27 @@ void FloatToInt16(const void* in, void* out, size_t count, size_t stride) {
 void FloatToInt24(const void* in, void* out, size_t count, size_t stride) {
     auto* src = static_cast<const float*>(in);
     auto* p = static_cast<uint8_t*>(out);
-    auto convert = [](float v) { return ClampTruncate<int32_t>(v, 8388608.0f, -8388608.0f, 8388607.0f); };
+    auto convert = [](float v) { return uint32_t(ClampTruncate<int32_t>(v, 8388608.0f, -8388608.0f, 8388607.0f)); };
     size_t i = 0;
     if (stride == 1) {
-        // Overlapping four-byte stores in ascending order; the last sample is stored alone.
-        for (; i + 1 < count; ++i) Store<int32_t>(p + 3 * i, convert(src[i]));
+        // Four samples scaled and clamped as one vector, then packed into three words.
+        for (; i + 4 <= count; i += 4, p += 12) {
+            Float4 v = Load<Float4>(reinterpret_cast<const uint8_t*>(src + i)) * 8388608.0f;
+            v = v == v ? v : Float4{};
+            v = Float4{} - 8388608.0f > v ? Float4{} - 8388608.0f : v;
+            v = Float4{} + 8388607.0f < v ? Float4{} + 8388607.0f : v;
+            UInt4 u = __builtin_convertvector(__builtin_convertvector(v, Int4), UInt4);
+            Store<uint32_t>(p, (u[0] & 0xFFFFFF) | (u[1] << 24));
+            Store<uint32_t>(p + 4, ((u[1] >> 8) & 0xFFFF) | (u[2] << 16));
+            Store<uint32_t>(p + 8, ((u[2] >> 16) & 0xFF) | (u[3] << 8));
+        }
     }
-    for (; i < count; ++i) {
-        int32_t v = convert(src[i]);
-        uint8_t* d = p + 3 * i * stride;
-        d[0] = uint8_t(v);
-        d[1] = uint8_t(v >> 8);
-        d[2] = uint8_t(v >> 16);
+    const size_t step = 3 * stride;
+    for (; i < count; ++i, p += step) {
+        uint32_t v = convert(src[i]);
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
     }
 }
 

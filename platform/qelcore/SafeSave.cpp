@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace qelcore::filesupport {
 namespace {
@@ -35,7 +36,9 @@ SafeSave::SafeSave(const File& target) : target_(target) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", int(::getpid()), TempCounter().fetch_add(1));
-        auto candidate = dir / ("." + path.filename().string() + suffix);
+        std::string name(1, '.');
+        name.append(path.filename().string()).append(suffix);
+        auto candidate = dir / name;
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fd_ = fd;

@@ -1,3 +1,6 @@
+// GCC 12 at -O3 takes the tables of cases below for uninitialised vectors (a known false alarm).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -17,7 +20,7 @@ using namespace wavetest;
 using qelmediatypes::AudioChannelLayout;
 using tbs::testsupport::TempDir;
 
-AudioChannelLayout Labels(std::initializer_list<uint32_t> labels) {
+AudioChannelLayout Layout(const std::vector<uint32_t>& labels) {
     AudioChannelLayout layout;
     for (uint32_t l : labels) layout.push_back({l});
     return layout;
@@ -38,14 +41,14 @@ struct Format {
     int32_t bytes;
     int32_t bits;
     int32_t kind;
-    AudioChannelLayout labels;
+    std::vector<uint32_t> labels;
 };
 
 std::unique_ptr<WaveFile> Create(const TempDir& dir, const std::string& name, const Format& f, int32_t allowRF64 = 1,
                                  bool randomAccess = false, int32_t* errorOut = nullptr) {
     int32_t error = -1;
     auto file = WaveFile::CreateWithAudioFormat(dir.WidePath(name), 48000, f.channels, f.bytes, f.bits, f.kind,
-                                                f.labels, allowRF64, &error, randomAccess);
+                                                Layout(f.labels), allowRF64, &error, randomAccess);
     if (errorOut) *errorOut = error;
     return file;
 }
@@ -65,7 +68,7 @@ bool WriteFrames(WaveFile& file, uint64_t first, const std::vector<float>& inter
 
 TEST(WaveWriter, StereoFloatWithRF64AllowedHasTheReservedLayout) {
     TempDir dir;
-    auto file = Create(dir, "a.wav", {2, 4, 32, kSampleKindFloat, qelmediatypes::CreateStereoChannelLayout()});
+    auto file = Create(dir, "a.wav", {2, 4, 32, kSampleKindFloat, {100, 101}});
     ASSERT_TRUE(file);
     ASSERT_TRUE(WriteFrames(*file, 0, Signal(0, 100, 2)));
     ASSERT_TRUE(file->UpdateHeader());
@@ -103,18 +106,18 @@ struct FmtCase {
 
 TEST(WaveWriter, FmtFormFollowsLabelsAndSampleKind) {
     const std::vector<FmtCase> cases = {
-        {"stereo float", {2, 4, 32, 2, Labels({100, 101})}, 16, 3, 0, nullptr},
-        {"mono int16", {1, 2, 16, 1, Labels({102})}, 16, 1, 0, nullptr},
-        {"L R C float", {3, 4, 32, 2, Labels({100, 101, 102})}, 40, 0xFFFE, 7, "03000000 0000 1000"},
-        {"R L not all mapped", {2, 2, 16, 1, Labels({101, 100})}, 16, 1, 0, nullptr},
-        {"5.1 int24", {6, 3, 24, 1, Labels({100, 101, 102, 103, 104, 105})}, 40, 0xFFFE, 0x3F, "01000000 0000 1000"},
+        {"stereo float", {2, 4, 32, 2, std::vector<uint32_t>{100, 101}}, 16, 3, 0, nullptr},
+        {"mono int16", {1, 2, 16, 1, std::vector<uint32_t>{102}}, 16, 1, 0, nullptr},
+        {"L R C float", {3, 4, 32, 2, std::vector<uint32_t>{100, 101, 102}}, 40, 0xFFFE, 7, "03000000 0000 1000"},
+        {"R L not all mapped", {2, 2, 16, 1, std::vector<uint32_t>{101, 100}}, 16, 1, 0, nullptr},
+        {"5.1 int24", {6, 3, 24, 1, std::vector<uint32_t>{100, 101, 102, 103, 104, 105}}, 40, 0xFFFE, 0x3F, "01000000 0000 1000"},
         {"no labels", {2, 2, 16, 1, {}}, 40, 0xFFFE, 0, "01000000 0000 1000"},
-        {"repeated label", {2, 2, 16, 1, Labels({100, 100})}, 40, 0xFFFE, 1, "01000000 0000 1000"},
-        {"ambisonic float", {4, 4, 32, 2, Labels({134, 135, 136, 137})}, 40, 0xFFFE, 0, "03000000 2107 D311"},
-        {"ambisonic int16", {4, 2, 16, 1, Labels({134, 135, 136, 137})}, 40, 0xFFFE, 0, "01000000 2107 D311"},
-        {"kind 3 stereo", {2, 4, 32, 3, Labels({100, 101})}, 20, 1, 0, nullptr},
-        {"kind 3 5.1", {6, 4, 32, 3, Labels({100, 101, 102, 103, 104, 105})}, 42, 0xFFFE, 0x3F, "01000000 0000 1000"},
-        {"kind 4 stereo", {2, 3, 32, 4, Labels({100, 101})}, 16, 1, 0, nullptr},
+        {"repeated label", {2, 2, 16, 1, std::vector<uint32_t>{100, 100}}, 40, 0xFFFE, 1, "01000000 0000 1000"},
+        {"ambisonic float", {4, 4, 32, 2, std::vector<uint32_t>{134, 135, 136, 137}}, 40, 0xFFFE, 0, "03000000 2107 D311"},
+        {"ambisonic int16", {4, 2, 16, 1, std::vector<uint32_t>{134, 135, 136, 137}}, 40, 0xFFFE, 0, "01000000 2107 D311"},
+        {"kind 3 stereo", {2, 4, 32, 3, std::vector<uint32_t>{100, 101}}, 20, 1, 0, nullptr},
+        {"kind 3 5.1", {6, 4, 32, 3, std::vector<uint32_t>{100, 101, 102, 103, 104, 105}}, 42, 0xFFFE, 0x3F, "01000000 0000 1000"},
+        {"kind 4 stereo", {2, 3, 32, 4, std::vector<uint32_t>{100, 101}}, 16, 1, 0, nullptr},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -164,7 +167,7 @@ TEST(WaveWriter, DebugKeysChooseTheFmtSize) {
         SCOPED_TRACE(c.size);
         db.SetEntry("qelaudiofile.SpecifyWaveFormatStruct", "true");
         db.SetEntry("qelaudiofile.WaveFormatStructSize", c.size);
-        auto file = Create(dir, "d.wav", {2, c.kind == 3 ? 4 : 2, c.kind == 3 ? 32 : 16, c.kind, Labels({100, 101})}, 0);
+        auto file = Create(dir, "d.wav", {2, c.kind == 3 ? 4 : 2, c.kind == 3 ? 32 : 16, c.kind, std::vector<uint32_t>{100, 101}}, 0);
         ASSERT_TRUE(file && file->Close());
         auto b = ReadFile(dir / "d.wav");
         EXPECT_EQ(Get32(b, 16), c.expected);
@@ -177,12 +180,12 @@ TEST(WaveWriter, DebugKeysChooseTheFmtSize) {
     }
     // Without the switch the size entry is ignored; without the size entry the computed size is kept.
     db.SetEntry("qelaudiofile.SpecifyWaveFormatStruct", "false");
-    auto file = Create(dir, "d.wav", {2, 2, 16, 1, Labels({100, 101})}, 0);
+    auto file = Create(dir, "d.wav", {2, 2, 16, 1, std::vector<uint32_t>{100, 101}}, 0);
     ASSERT_TRUE(file && file->Close());
     EXPECT_EQ(Get32(ReadFile(dir / "d.wav"), 16), 16u);
     db.SetEntry("qelaudiofile.SpecifyWaveFormatStruct", "true");
     db.RemoveEntry("qelaudiofile.WaveFormatStructSize");
-    file = Create(dir, "d.wav", {3, 2, 16, 1, Labels({100, 101, 102})}, 0);
+    file = Create(dir, "d.wav", {3, 2, 16, 1, std::vector<uint32_t>{100, 101, 102}}, 0);
     ASSERT_TRUE(file && file->Close());
     EXPECT_EQ(Get32(ReadFile(dir / "d.wav"), 16), 40u);
 }
@@ -198,22 +201,22 @@ struct JudgedCase {
 
 TEST(WaveWriter, SoxAndLibsndfileReadTheSameFrames) {
     const std::vector<JudgedCase> cases = {
-        {"uint8 mono odd size", {1, 1, 8, 1, Labels({102})}, 1001, true, {}, false},
-        {"int16 stereo", {2, 2, 16, 1, Labels({100, 101})}, 1000, true, {}, false},
-        {"int24 stereo odd frames", {2, 3, 24, 1, Labels({100, 101})}, 999, true, {}, false},
-        {"int32 stereo", {2, 4, 32, 1, Labels({100, 101})}, 1000, true, {}, false},
-        {"float stereo", {2, 4, 32, 2, Labels({100, 101})}, 1000, true, {}, false},
+        {"uint8 mono odd size", {1, 1, 8, 1, std::vector<uint32_t>{102}}, 1001, true, {}, false},
+        {"int16 stereo", {2, 2, 16, 1, std::vector<uint32_t>{100, 101}}, 1000, true, {}, false},
+        {"int24 stereo odd frames", {2, 3, 24, 1, std::vector<uint32_t>{100, 101}}, 999, true, {}, false},
+        {"int32 stereo", {2, 4, 32, 1, std::vector<uint32_t>{100, 101}}, 1000, true, {}, false},
+        {"float stereo", {2, 4, 32, 2, std::vector<uint32_t>{100, 101}}, 1000, true, {}, false},
         {"int16 5.1 mask 0x3F",
-         {6, 2, 16, 1, Labels({100, 101, 102, 103, 104, 105})},
+         {6, 2, 16, 1, std::vector<uint32_t>{100, 101, 102, 103, 104, 105}},
          500,
          true,
          {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
           SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT},
          false},
-        {"float 5.1", {6, 4, 32, 2, Labels({100, 101, 102, 103, 104, 105})}, 500, true, {}, false},
-        {"int24 L R C", {3, 3, 24, 1, Labels({100, 101, 102})}, 501, true, {}, false},
-        {"ambisonic float", {4, 4, 32, 2, Labels({134, 135, 136, 137})}, 400, true, {}, true},
-        {"ambisonic int16", {4, 2, 16, 1, Labels({134, 135, 136, 137})}, 400, true, {}, true},
+        {"float 5.1", {6, 4, 32, 2, std::vector<uint32_t>{100, 101, 102, 103, 104, 105}}, 500, true, {}, false},
+        {"int24 L R C", {3, 3, 24, 1, std::vector<uint32_t>{100, 101, 102}}, 501, true, {}, false},
+        {"ambisonic float", {4, 4, 32, 2, std::vector<uint32_t>{134, 135, 136, 137}}, 400, true, {}, true},
+        {"ambisonic int16", {4, 2, 16, 1, std::vector<uint32_t>{134, 135, 136, 137}}, 400, true, {}, true},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -258,7 +261,7 @@ TEST(WaveWriter, SoxAndLibsndfileReadTheSameFrames) {
 
 TEST(WaveWriter, OddDataSizeIsPaddedAndRepeatedUpdatesKeepTheSize) {
     TempDir dir;
-    auto file = Create(dir, "o.wav", {1, 1, 8, 1, Labels({102})}, 0, true);
+    auto file = Create(dir, "o.wav", {1, 1, 8, 1, std::vector<uint32_t>{102}}, 0, true);
     ASSERT_TRUE(file);
     ASSERT_TRUE(WriteFrames(*file, 0, Signal(0, 5, 1)));
     ASSERT_TRUE(file->UpdateHeader());
@@ -284,7 +287,7 @@ TEST(WaveWriter, OddDataSizeIsPaddedAndRepeatedUpdatesKeepTheSize) {
 
 TEST(WaveWriter, FileWithoutFramesIsStillValid) {
     TempDir dir;
-    auto file = Create(dir, "z.wav", {2, 2, 16, 1, Labels({100, 101})});
+    auto file = Create(dir, "z.wav", {2, 2, 16, 1, std::vector<uint32_t>{100, 101}});
     ASSERT_TRUE(file);
     ASSERT_TRUE(file->UpdateHeader());  // no data chunk open: the data is left alone
     ASSERT_TRUE(file->CloseDataChunk());
@@ -337,7 +340,7 @@ TEST(WaveWriter, RefusalsAnswerTheirErrorCodes) {
                                                  false));
     EXPECT_EQ(error, kWaveErrorCreate);
 
-    auto file = Create(dir, "s.wav", {2, 2, 16, 1, Labels({100, 101})}, 1, false);
+    auto file = Create(dir, "s.wav", {2, 2, 16, 1, std::vector<uint32_t>{100, 101}}, 1, false);
     ASSERT_TRUE(file);
     uint8_t block[8] = {};
     EXPECT_FALSE(file->WriteSampleBytes(4, 8, block, &error));  // sequential: must continue at 0
@@ -359,7 +362,7 @@ TEST(WaveWriter, RefusalsAnswerTheirErrorCodes) {
 TEST(WaveWriter, ExistingFileIsReplaced) {
     TempDir dir;
     WriteFile(dir / "e.wav", std::vector<uint8_t>(5000, 0xAB));
-    auto file = Create(dir, "e.wav", {1, 2, 16, 1, Labels({102})});
+    auto file = Create(dir, "e.wav", {1, 2, 16, 1, std::vector<uint32_t>{102}});
     ASSERT_TRUE(file && file->Close());
     EXPECT_EQ(ReadFile(dir / "e.wav").size(), 80u);
 }
@@ -367,7 +370,7 @@ TEST(WaveWriter, ExistingFileIsReplaced) {
 TEST(WaveWriter, InterruptedWriterLeavesAFileReadableToItsLastUpdate) {
     TempDir dir;
     {
-        auto file = Create(dir, "i.wav", {2, 3, 24, 1, Labels({100, 101})});
+        auto file = Create(dir, "i.wav", {2, 3, 24, 1, std::vector<uint32_t>{100, 101}});
         ASSERT_TRUE(file);
         ASSERT_TRUE(WriteFrames(*file, 0, Signal(0, 300, 2)));
         ASSERT_TRUE(file->UpdateHeader());
@@ -385,7 +388,7 @@ TEST(WaveWriter, InterruptedWriterLeavesAFileReadableToItsLastUpdate) {
 
 TEST(WaveWriter, MetadataChunksFollowTheData) {
     TempDir dir;
-    auto file = Create(dir, "m.wav", {1, 2, 16, 1, Labels({102})}, 0);
+    auto file = Create(dir, "m.wav", {1, 2, 16, 1, std::vector<uint32_t>{102}}, 0);
     ASSERT_TRUE(file);
     EXPECT_FALSE(file->WriteChunkBytes("x", 1));  // no chunk begun
     ASSERT_TRUE(WriteFrames(*file, 0, Signal(0, 10, 1)));

@@ -74,12 +74,12 @@ SequenceBuilder& SequenceBuilder::Rates(int64_t videoFrameTicks, int64_t audioFr
 std::shared_ptr<BE::model::TrackImpl> SequenceBuilder::Track(int32_t mediaType, const std::u16string& name,
                                                              std::initializer_list<ClipSpec> clips) {
     auto track = sequence_->EnsureGroup(mediaType)->AddTrack(name);
-    for (const auto& spec : clips) {
-        const double needed = spec.in + (spec.end - spec.start);
-        auto clip = project_.MasterClipImpl(spec.name);
+    for (const auto& wanted : clips) {
+        const double needed = wanted.in + (wanted.end - wanted.start);
+        auto clip = project_.MasterClipImpl(wanted.name);
         if (!clip) {
-            project_.MediaClip(spec.name, needed, 2, mediaType == BE::kMediaType_Video);
-            clip = project_.MasterClipImpl(spec.name);
+            project_.MediaClip(wanted.name, needed, 2, mediaType == BE::kMediaType_Video);
+            clip = project_.MasterClipImpl(wanted.name);
         }
         if (mediaType == BE::kMediaType_Video && !clip->clips.count(BE::kMediaType_Video)) {
             auto video = clip->clips.at(BE::kMediaType_Audio)->Copy();
@@ -91,8 +91,8 @@ std::shared_ptr<BE::model::TrackImpl> SequenceBuilder::Track(int32_t mediaType, 
             clip->content->length_ = ProjectBuilder::Seconds(needed);
             for (auto& [type, c] : clip->clips) c->outPoint = clip->content->length_;
         }
-        BE::model::AddClipItem(track, clip, ProjectBuilder::Seconds(spec.start), ProjectBuilder::Seconds(spec.end),
-                               ProjectBuilder::Seconds(spec.in));
+        BE::model::AddClipItem(track, clip, ProjectBuilder::Seconds(wanted.start), ProjectBuilder::Seconds(wanted.end),
+                               ProjectBuilder::Seconds(wanted.in));
     }
     return track;
 }

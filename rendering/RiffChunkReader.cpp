@@ -29,6 +29,29 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// Chunk headers through a window of the file: a run of empty headers (a zero-filled tail) is
+// walked eight bytes at a time, which would otherwise cost a read each.
+class HeaderWindow {
+public:
+    explicit HeaderWindow(IPlatformByteStream& in) : in_(in), window_(65536) {}
+    bool Read(uint64_t pos, uint8_t* out, size_t size) {
+        if (pos < base_ || pos - base_ + size > length_) {
+            in_.CurPos(pos);
+            base_ = pos;
+            length_ = size_t(in_.ReadBlock(window_.data(), window_.size()));
+            if (size > length_) return false;
+        }
+        std::copy_n(window_.data() + (pos - base_), size, out);
+        return true;
+    }
+
+private:
+    IPlatformByteStream& in_;
+    std::vector<uint8_t> window_;
+    uint64_t base_ = 0;
+    size_t length_ = 0;
+};
+
 Body ReadBody(IPlatformByteStream& in, uint64_t pos, uint64_t size) {
     std::vector<uint8_t> bytes(size);
     in.CurPos(pos);
@@ -73,15 +96,16 @@ void RiffChunkReader::WalkStream(IPlatformByteStream& in) {
         if (size >= kDs64BodySize && size <= 65536) ReadDs64(in, size);
     }
 
+    HeaderWindow headers(in);
     uint64_t remaining = fileSize_ - 12;
     uint64_t pos = 12;
     while (remaining > 8) {
-        if (!ReadAt(in, pos, chunk, sizeof chunk)) break;
+        if (!headers.Read(pos, chunk, sizeof chunk)) break;
         if ((pos & 1) && chunk[0] == 0) {
             // A missing or extra pad byte after an odd-sized chunk.
             ++pos;
             --remaining;
-            if (!ReadAt(in, pos, chunk, sizeof chunk)) break;
+            if (!headers.Read(pos, chunk, sizeof chunk)) break;
         }
         uint64_t rest = remaining - 8;
         uint32_t id = Get32(chunk);
@@ -92,7 +116,7 @@ void RiffChunkReader::WalkStream(IPlatformByteStream& in) {
             // An unfinished recording: the data runs to the end unless a real chunk follows.
             uint8_t next[8];
             bool followed = false;
-            if (ReadAt(in, pos + 8, next, sizeof next)) {
+            if (headers.Read(pos + 8, next, sizeof next)) {
                 uint64_t nextSize = SizeOf(Get32(next), Get32(next + 4));
                 followed = nextSize != 0 && nextSize <= rest - 8;
             }

@@ -25,6 +25,9 @@ constexpr uint64_t kReadLimit = uint64_t(1) << 31;
 // Sample offsets beyond this cannot be placed in a file (the position would overflow).
 constexpr uint64_t kMaxSampleOffset = uint64_t(1) << 62;
 
+// Stands for "no fmt chunk" where a format block is given with size 0.
+constexpr uint8_t kNoFormatBlock = 0;
+
 constexpr const char* kSpecifyFormatKey = "qelaudiofile.SpecifyWaveFormatStruct";
 constexpr const char* kFormatSizeKey = "qelaudiofile.WaveFormatStructSize";
 
@@ -66,6 +69,13 @@ int32_t ParseDecimal(const std::string& text) {
 class WaveFile::Impl {
 public:
     ~Impl();
+
+    /// A new file at `path` (an old one is removed first: the streams keep existing bytes, so
+    /// an old, longer file would leave its tail behind). `block` non-null: the fmt chunk is
+    /// that block (none when `blockSize` ≤ 0); null: it comes from `format`.
+    static std::unique_ptr<Impl> CreateForWriting(const qelcore::UTF16String& path, const WaveFormatDescriptor& format,
+                                                  int32_t sampleKind, bool randomAccess, const uint8_t* block,
+                                                  int32_t blockSize, int32_t* error);
 
     bool InitForWriting(const File& file, const WaveFormatDescriptor& format, int32_t sampleKind, bool randomAccess,
                         const uint8_t* block, int32_t blockSize, int32_t* error);
@@ -126,6 +136,27 @@ private:
     void EndMetadataChunk();
     uint64_t SampleFramesWritten() const;
 };
+
+std::unique_ptr<WaveFile::Impl> WaveFile::Impl::CreateForWriting(const qelcore::UTF16String& path,
+                                                                 const WaveFormatDescriptor& format,
+                                                                 int32_t sampleKind, bool randomAccess,
+                                                                 const uint8_t* block, int32_t blockSize,
+                                                                 int32_t* error) {
+    File file(path);
+    try {
+        if (file.Exists()) file.Delete();
+    } catch (const file_exception&) {
+        SetError(error, kWaveErrorCreate);
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    if (impl->InitForWriting(file, format, sampleKind, randomAccess, block, blockSize, error)) return impl;
+    try {
+        if (file.Exists()) file.Delete();  // our own half-written file
+    } catch (const file_exception&) {
+    }
+    return nullptr;
+}
 
 WaveFile::Impl::~Impl() {
     input_.reset();
@@ -534,22 +565,8 @@ std::unique_ptr<WaveFile> WaveFile::CreateWithAudioFormat(const qelcore::UTF16St
         SetError(error, kWaveErrorUnusableFormat);
         return nullptr;
     }
-    File file(path);
-    auto impl = std::make_unique<Impl>();
-    try {
-        if (file.Exists()) file.Delete();
-    } catch (const file_exception&) {
-        SetError(error, kWaveErrorCreate);
-        return nullptr;
-    }
-    if (!impl->InitForWriting(file, d, sampleKind, randomAccess, nullptr, 0, error)) {
-        try {
-            if (file.Exists()) file.Delete();  // our own half-written file
-        } catch (const file_exception&) {
-        }
-        return nullptr;
-    }
-    return std::unique_ptr<WaveFile>(new WaveFile(std::move(impl)));
+    auto impl = Impl::CreateForWriting(path, d, sampleKind, randomAccess, nullptr, 0, error);
+    return impl ? std::unique_ptr<WaveFile>(new WaveFile(std::move(impl))) : nullptr;
 }
 
 std::unique_ptr<WaveFile> WaveFile::CreateWithFormatBlock(const qelcore::UTF16String& path, const uint8_t* block,
@@ -559,25 +576,9 @@ std::unique_ptr<WaveFile> WaveFile::CreateWithFormatBlock(const qelcore::UTF16St
         SetError(error, kWaveErrorUnusableFormat);
         return nullptr;
     }
-    static const uint8_t kNoBlock = 0;
-    File file(path);
-    auto impl = std::make_unique<Impl>();
-    try {
-        // The streams keep existing bytes: an old, longer file would leave its tail behind.
-        if (file.Exists()) file.Delete();
-    } catch (const file_exception&) {
-        SetError(error, kWaveErrorCreate);
-        return nullptr;
-    }
     WaveFormatDescriptor d;  // unknown apart from its block; no RF64 reserve
-    if (!impl->InitForWriting(file, d, 0, randomAccess, block ? block : &kNoBlock, blockSize, error)) {
-        try {
-            if (file.Exists()) file.Delete();
-        } catch (const file_exception&) {
-        }
-        return nullptr;
-    }
-    return std::unique_ptr<WaveFile>(new WaveFile(std::move(impl)));
+    auto impl = Impl::CreateForWriting(path, d, 0, randomAccess, block ? block : &kNoFormatBlock, blockSize, error);
+    return impl ? std::unique_ptr<WaveFile>(new WaveFile(std::move(impl))) : nullptr;
 }
 
 std::unique_ptr<WaveFile> WaveFile::Open(const qelcore::UTF16String& path, WaveFileOpenResult* result,

@@ -166,6 +166,14 @@ TEST(WaveReader, UnderstandsEveryLayout) {
         {"ambisonic by its GUID",
          RiffBuilder().Chunk("fmt ", Extensible(4, 16, 0, AmbisonicPcmGuid())).Chunk("data", Pcm16(10, 4)).Bytes(), 10,
          4, {134, 135, 136, 137}, false},
+        {"zero-filled tail",
+         [&] {
+             auto b = RiffBuilder().Chunk("fmt ", fmt).Chunk("data", data).Bytes();
+             b.resize(b.size() + (8 << 20), 0);
+             Put32(b, 4, uint32_t(b.size() - 8));
+             return b;
+         }(),
+         100, 2, {}, false},
         {"data before fmt and metadata",
          RiffBuilder().Chunk("JUNK", std::vector<uint8_t>(10)).Chunk("data", data).Chunk("fmt ", fmt).Chunk("cue ", {1, 2}).Bytes(),
          100, 2, {}, false},
@@ -221,6 +229,14 @@ TEST(WaveReader, RefusesWhatItCannotRead) {
         {"GSM 6.10", withFmt(fmtWith(0x31, 2, 4)), kWaveErrorGSM610, 0},
         {"unknown tag", withFmt(fmtWith(0x55, 2, 4)), kWaveErrorFormatTag, 0x55},
         {"A-law by GUID", withFmt(Extensible(2, 16, 3, PublishedGuid(6))), kWaveErrorALaw, 0},
+        {"too many chunks",
+         [&] {
+             RiffBuilder many;
+             many.Chunk("fmt ", fmtWith(1, 2, 4)).Chunk("data", data);
+             for (int i = 0; i < 70000; ++i) many.Chunk("note", {1, 2});
+             return many.Bytes();
+         }(),
+         kWaveErrorChunkList, 0},
         {"unknown GUID", withFmt(Extensible(2, 16, 3, std::vector<uint8_t>(16, 9))), kWaveErrorFormatTag, 0xFFFE},
     };
     TempDir dir;

@@ -1,6 +1,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "be/BackendServices.h"
 #include "be/model/Change.h"
 #include "be/model/ProjectFile.h"
 #include "be/model/ProjectModel.h"
@@ -30,7 +31,7 @@ LoadControls& Controls() {
     return *controls;
 }
 
-class BackendImpl : public IBackend, public IProperties {
+class BackendImpl : public BackendServices, public IProperties {
 public:
     void* QueryMap(const qelcore::utility::Guid& iid) override {
         return qelcore::classref::QueryInterfaces<IBackend, IProperties>(this, iid);
@@ -100,6 +101,8 @@ BackendImpl& TheBackend() {
 }  // namespace
 
 const qelcore::utility::ImmutableString kPrefsDefaultProjectSettings("BE.Prefs.DefaultProjectSettings");
+
+model::PropertyStore& detail::BackendProperties() { return TheBackend().Preferences(); }
 
 InterfaceRef<IBackend> GetBackend() {
     auto& backend = TheBackend();
@@ -218,6 +221,8 @@ void ResetBackend() {
     ResetProjectLoadControls();
     ResetExecutorControls();
     TheBackend().Preferences().Clear();
+    ResetPreferences();
+    ResetFileCache();
 }
 
 }  // namespace testing

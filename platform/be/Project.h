@@ -23,6 +23,8 @@ class IProject;
 class IProjectItem;
 class IMasterClip;
 class ISequence;
+class IFileCache;
+class IPreferences;
 
 using qelcore::UTF16String;
 using ProjectItemList = std::vector<InterfaceRef<IProjectItem>>;
@@ -172,6 +174,21 @@ public:
     /// Reads a project file. Negative on failure; the reference may stay empty on success.
     virtual int32_t OpenProject(const UTF16String& path, const InterfaceRef<IProgress>& progress,
                                 InterfaceRef<IProject>& project) = 0;
+
+    // Preferences, file cache and closing (be/Preferences.h, be/FileCache.h). The back end
+    // object also answers IProperties: the preference properties.
+    /// May be empty.
+    virtual InterfaceRef<IFileCache> GetFileCache() = 0;
+    /// May be empty.
+    virtual InterfaceRef<IPreferences> GetPreferences() = 0;
+    /// The file that LoadPreferences reads and SavePreferences writes.
+    virtual void SetPreferencesFile(const UTF16String& path) = 0;
+    /// Reads the preferences file; negative when it is missing or bad (nothing changes then).
+    virtual int32_t LoadPreferences() = 0;
+    /// Writes the preferences file; negative on failure (the old file stays).
+    virtual int32_t SavePreferences() = 0;
+    /// Ends the back end's work at shut-down. Logged.
+    virtual int32_t Close() = 0;
 };
 
 /// Preference (back-end property) holding the settings object new projects start from.

@@ -1,5 +1,6 @@
 #include "be/Properties.h"
 
+#include "be/BackendServices.h"
 #include "be/model/Node.h"
 
 namespace BE {
@@ -23,9 +24,11 @@ namespace testing {
 
 void SetPropertyReadOnly(const InterfaceRef<IProperties>& store, const char* key, bool readOnly) {
     if (auto node = model::ImplOf<model::Node>(store)) node->Properties().SetReadOnly(IProperties::Key(key), readOnly);
+    else if (auto* backend = detail::FindBackendPropertyStore(store)) backend->SetReadOnly(IProperties::Key(key), readOnly);
 }
 
 bool GetLastWriteFlag(const InterfaceRef<IProperties>& store, const char* key) {
+    if (auto* backend = detail::FindBackendPropertyStore(store)) return backend->GetLastWriteFlag(IProperties::Key(key));
     auto node = model::ImplOf<model::Node>(store);
     return node && node->Properties().GetLastWriteFlag(IProperties::Key(key));
 }

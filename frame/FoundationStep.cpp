@@ -1,23 +1,91 @@
 // "TbStrandelSupport::YRLFoundation": ties the application's activation to the foundation
 // library's suspend and resume broadcasts; and the directory registration that runs once
 // "YRL::Foundation" has completed.
+#include <boost/signals2/connection.hpp>
+
 #include "frame/StartupSteps.h"
 #include "frame/StepRecords.h"
 #include "frame/TraceSite.h"
+#include "qelcore/ApplicationInfo.h"
+#include "qelcore/Directories.h"
+#include "qelcore/Messaging.h"
+#include "tbcore/Utility.h"
+#include "yrl/DirectoryRegistry.h"
+#include "yrl/Messages.h"
 
 namespace tbs::startup {
 namespace {
 
+using qelcore::UTF16String;
+using qelcore::filesupport::Dir;
+namespace commondirs = qelcore::filesupport::commondirs;
+
 constexpr const char* kCategory = "YRLFoundationInitializer";
 
-// The activation bridge: connected to the application's activation signal while the step
-// is up.
-void StartFoundation() {}
-void StopFoundation() {}
+boost::signals2::connection& ActivationConnection() {
+    static boost::signals2::connection connection;
+    return connection;
+}
+
+// Synchronous, so both listeners (back end and media layer) have acted when the
+// application's signal returns.
+void OnApplicationActivated(bool activated) {
+    if (activated)
+        qelcore::messaging::BroadcastMessage(YRL::kStation_AppResume, YRL::ApplicationResumedMessage());
+    else
+        qelcore::messaging::BroadcastMessage(YRL::kStation_AppSuspend, YRL::ApplicationSuspendedMessage());
+}
+
+void StartFoundation() {
+    auto connection = tbcore::utility::GetAppActivatedSignal().connect(OnApplicationActivated);
+    ActivationConnection().disconnect();
+    ActivationConnection() = connection;
+}
+
+void StopFoundation() { ActivationConnection().disconnect(); }
+
+// The company, application and client version folders, one inside the other.
+Dir ApplicationFolders(const Dir& base) {
+    return Dir(Dir(Dir(base, qelcore::config::GetCompanyName()), qelcore::config::GetApplicationName()),
+               qelcore::config::GetClientInternalVersion());
+}
+
+// A language code is used as a folder name only when it is a plain locale code ("en",
+// "en_US", "zh-Hans"): letters first, then letters or digits in parts joined by '_' or '-'.
+bool IsPlainLocaleCode(const UTF16String& code) {
+    if (code.empty() || code.size() > 32) return false;
+    auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    size_t part = 0;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char16_t c = code[i];
+        if (c == u'_' || c == u'-') {
+            if (part == 0 || i + 1 == code.size()) return false;
+            part = 0;
+            continue;
+        }
+        if (!isLetter(c) && !(isDigit(c) && i > 0)) return false;
+        ++part;
+    }
+    return isLetter(code[0]);
+}
+
+void Register(const char* key, const Dir& dir) { YRL::DirectoryRegistry::RegisterDirectory(dir.FullPath(), key); }
 
 }  // namespace
 
-void RegisterDirectories() {}
+void RegisterDirectories() {
+    Register("application", commondirs::ExecutableDir());
+    const UTF16String language = YRL::GetLanguageString();
+    if (IsPlainLocaleCode(language)) Register("plugins.localized", Dir(commondirs::PluginsDir(), language));
+    Register("plugins.nonlocalized", Dir(commondirs::PluginsDir(), u"Common"));
+    Register("dictionaries", Dir(commondirs::ExecutableDir(), u"Dictionaries"));
+    Register("userdocuments", ApplicationFolders(commondirs::UserDocumentsDir()));
+    Register("keldrandocuments", Dir::PrefDir());
+    Register("strandel.base.intermediate.path", ApplicationFolders(commondirs::UserCacheDir()));
+    Register("qelshared.documents", commondirs::QELSharedDocumentsDir());
+    Register("settings.nonlocalized", Dir(commondirs::ExecutableDir(), u"Settings"));
+}
 
 bool InitializeYRLFoundationStep() {
     auto& state = FoundationStepState();
@@ -29,6 +97,10 @@ bool InitializeYRLFoundationStep() {
     state.record.reset();
     return true;
 }
+
+namespace testing {
+void ResetFoundationStep() { ActivationConnection().disconnect(); }
+}  // namespace testing
 
 // The flag is never cleared: the foundation is brought up once per process.
 void TerminateYRLFoundationStep() {

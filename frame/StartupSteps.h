@@ -38,4 +38,13 @@ bool InitializeProjectScriptSupportStep();
 /// "YRL::Foundation" has completed.
 void RegisterDirectories();
 
+namespace testing {
+// Take down what a step left behind (listeners, the activation connection, the file-cache
+// request) without running its termination.
+void ResetFoundationStep();
+void ResetBackendStep();
+void ResetDisplaySurfaceStep();
+void ResetMediaLayerStep();
+}  // namespace testing
+
 }  // namespace tbs::startup

@@ -1,5 +1,7 @@
 #include "frame/StepRecords.h"
 
+#include "frame/StartupSteps.h"
+
 namespace tbs::startup {
 
 // Destroyed when the library unloads, freeing a record that is still stored.
@@ -30,6 +32,10 @@ void ReportProgress(const TbStrandelSupportCallbacks& callbacks, const qelcore::
 namespace testing {
 
 void ResetStepStates() {
+    ResetMediaLayerStep();
+    ResetDisplaySurfaceStep();
+    ResetBackendStep();
+    ResetFoundationStep();
     FoundationStepState() = {};
     BackendStepState() = {};
     DisplaySurfaceStepState() = {};

@@ -13,6 +13,7 @@
 #include "be/BackendServices.h"
 #include "qelcore/CallLog.h"
 #include "qelcore/ResultCodes.h"
+#include "qelcore/SafeSave.h"
 
 namespace BE {
 
@@ -310,22 +311,16 @@ int32_t SavePreferences() {
     qelcore::testing::LogCall("BE::IBackend::SavePreferences(" + path.string() + ")");
     if (path.empty()) return qelcore::codes::kGeneralFailure;
     // Written beside the target and renamed over it, so a failed write keeps the old file.
-    std::filesystem::path temporary = path;
-    temporary += ".saving";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << Serialize(values);
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return qelcore::codes::kGeneralFailure;
+    try {
+        qelcore::filesupport::SafeSave save{qelcore::filesupport::File(path)};
+        {
+            std::ofstream out(save.GetTempFile().NativePath(), std::ios::binary | std::ios::trunc);
+            out << Serialize(values);
+            out.flush();
+            if (!out) return qelcore::codes::kGeneralFailure;
         }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
+        save.Commit();
+    } catch (const qelcore::filesupport::file_exception&) {
         return qelcore::codes::kGeneralFailure;
     }
     return 0;

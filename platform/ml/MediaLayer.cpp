@@ -8,6 +8,8 @@
 #include <string>
 
 #include "qelcore/CallLog.h"
+#include "qelcore/Messaging.h"
+#include "yrl/Messages.h"
 
 namespace ML {
 namespace {
@@ -21,6 +23,7 @@ struct MediaLayerState {
     bool defaultTransmit = true;
     int pluginCacheClears = 0;
     size_t pluginsLoaded = 0;
+    qelcore::UTF16String statusText;
 };
 
 MediaLayerState& TheState() {
@@ -77,8 +80,14 @@ bool Initialize() { return Start("PluginSupport"); }
 void LoadAllPlugins(const std::vector<qelcore::UTF16String>& paths, bool flag) {
     qelcore::testing::LogCall("ML::PluginSupport::LoadAllPlugins(" + std::to_string(paths.size()) + ", " + Flag(flag) +
                               ")");
-    std::lock_guard lock(TheState().mutex);
-    TheState().pluginsLoaded = paths.size();
+    qelcore::UTF16String status;
+    {
+        std::lock_guard lock(TheState().mutex);
+        TheState().pluginsLoaded = paths.size();
+        status = TheState().statusText;
+    }
+    if (!status.empty())
+        qelcore::messaging::BroadcastMessage(YRL::kStation_AboutDialog, YRL::SetStatusTextMessage(status));
 }
 void Shutdown() { Stop("PluginSupport"); }
 void SetApplicationWindow(HWND window) {
@@ -170,6 +179,10 @@ int GetPluginCacheClearCount() {
     std::lock_guard lock(TheState().mutex);
     return TheState().pluginCacheClears;
 }
+void SetPluginLoadStatusText(const qelcore::UTF16String& text) {
+    std::lock_guard lock(TheState().mutex);
+    TheState().statusText = text;
+}
 void ResetMediaLayer() {
     auto& s = TheState();
     std::lock_guard lock(s.mutex);
@@ -180,6 +193,7 @@ void ResetMediaLayer() {
     s.defaultTransmit = true;
     s.pluginCacheClears = 0;
     s.pluginsLoaded = 0;
+    s.statusText.clear();
 }
 }  // namespace testing
 

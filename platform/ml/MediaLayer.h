@@ -64,6 +64,9 @@ bool IsMarionyxProject(const qelcore::UTF16String& path);
 namespace testing {
 /// How often the plug-in cache was cleared since the last reset.
 int GetPluginCacheClearCount();
+/// LoadAllPlugins posts this text on YRL::kStation_AboutDialog (none by default), as the
+/// loader of a real installation reports what it scans.
+void SetPluginLoadStatusText(const qelcore::UTF16String& text);
 void ResetMediaLayer();
 }  // namespace testing
 

@@ -118,15 +118,24 @@ TEST_F(StartupTest, ProgressTextsAreLocalisedOncePerStepInStartOrder) {
     EnableStartupTrace();
     Configure(RecordingCallbacks());
     RunInitialization();
-    EXPECT_EQ(progress_, (std::vector<std::string>{"Initializing (YRLFoundation)", "Initializing (Backend)",
-                                                   "Initializing (DisplaySurface)"}));
+    // The media layer reports its components itself (see StartupOrderTest), not its own name.
+    ASSERT_GE(progress_.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(progress_.begin(), progress_.begin() + 3),
+              (std::vector<std::string>{"Initializing (YRLFoundation)", "Initializing (Backend)",
+                                        "Initializing (DisplaySurface)"}));
+    EXPECT_EQ(std::count(progress_.begin(), progress_.end(), "Initializing (MediaLayer)"), 0);
     RunTermination();
-    EXPECT_EQ(TraceTexts(), (std::vector<std::string>{
-                                "Initializing YRLFoundation\r\n", "Initializing Backend\r\n",
-                                "Initializing DisplaySurface\r\n", "Initializing MediaLayer\r\n",
-                                "Terminating MediaLayer\r\n", "Terminating DisplaySurface\r\n",
-                                "Terminating Backend\r\n", "Terminating YRLFoundation\r\n"}));
-    for (const auto& line : qelcore::debug::testing::GetTraceLines()) EXPECT_EQ(line.level, 6);
+    std::vector<std::string> stepLines;
+    for (const auto& line : qelcore::debug::testing::GetTraceLines()) {
+        EXPECT_EQ(line.level, 6);
+        if (line.category != "MediaLayerInitializer" || line.text.find("MediaLayer") != std::string::npos)
+            stepLines.push_back(line.text);
+    }
+    EXPECT_EQ(stepLines, (std::vector<std::string>{
+                             "Initializing YRLFoundation\r\n", "Initializing Backend\r\n",
+                             "Initializing DisplaySurface\r\n", "Initializing MediaLayer\r\n",
+                             "Terminating MediaLayer\r\n", "Terminating DisplaySurface\r\n",
+                             "Terminating Backend\r\n", "Terminating YRLFoundation\r\n"}));
 }
 
 TEST_F(StartupTest, ProgressFollowsTheLocaliser) {

@@ -3,8 +3,12 @@
 #include "be/Action.h"
 #include "be/Project.h"
 #include "be/ProjectProviders.h"
+#include "ds/Display.h"
 #include "ds/GPUSniffer.h"
 #include "frame/StepRecords.h"
+#include "mf/MediaManager.h"
+#include "ml/MediaLayer.h"
+#include "qelcore/Directories.h"
 #include "qelcore/ApplicationInfo.h"
 #include "qelcore/CallLog.h"
 #include "qelcore/DebugDatabase.h"
@@ -19,9 +23,13 @@
 #include "qelcore/Trace.h"
 #include "qelui/Drawbot.h"
 #include "tbcore/Utility.h"
+#include "tethra/TethraMedia.h"
+#include <tbs/LinkedMedia.h>
 #include "vf/PNGCompression.h"
 #include "vf/VideoFrameFactory.h"
 #include "wkm/WKM.h"
+#include "yrl/BatchOperation.h"
+#include "yrl/DirectoryRegistry.h"
 
 namespace tbs::testsupport {
 namespace {
@@ -42,6 +50,14 @@ void ResetStandIns() {
     qelcore::versioninfo::testing::ResetApplicationInfo();
     WKM::testing::ResetWKM();
     DS::testing::ResetGPUSniffer();
+    DS::testing::ResetDisplay();
+    ML::testing::ResetMediaLayer();
+    MF::testing::ResetMediaManager();
+    tbs::SetSelectTethraMediaSource({});
+    TethraMedia::testing::ResetTethraMedia();
+    YRL::testing::ResetDirectoryRegistry();
+    YRL::testing::ResetMediaCacheCleaner();
+    qelcore::filesupport::testing::SetDirectoryRoot({});
     BE::testing::ResetProjectProviders();
     tbcore::testing::ResetUtility();
     qelcore::testing::ClearCallLog();

@@ -1,15 +1,22 @@
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <tbs/StartupConfig.h>
 
 #include "ProjectDemo.h"
 
+#include "be/FileCache.h"
 #include "qelcore/ApplicationInfo.h"
 #include "qelcore/CallLog.h"
+#include "qelcore/Directories.h"
+#include "qelcore/Executor.h"
 #include "qelcore/Initializer.h"
 #include "qelcore/StringConversion.h"
 #include "qelcore/Trace.h"
+#include "tbcore/Utility.h"
 
 // The example host plays the application: it configures the library, brings the framework
 // up, and takes everything down again, printing what it sees on the way.
@@ -35,6 +42,11 @@ void PrintCallLog() {
 }  // namespace
 
 int main() {
+    // The framework's well-known folders live in a scratch folder for this run.
+    std::string scratch = (std::filesystem::temp_directory_path() / "tbs-host-XXXXXX").string();
+    if (!::mkdtemp(scratch.data())) return 2;
+    qelcore::filesupport::testing::SetDirectoryRoot(scratch);
+
     qelcore::versioninfo::SetAppShortName("MNX");
     qelcore::versioninfo::SetAppVersionInfo({3, 1, 0, 42});
     qelcore::versioninfo::SetAppVersionString("3.1.0");
@@ -55,7 +67,7 @@ int main() {
         std::printf("  progress %s\n", qelcore::string::UTF16to8(text).c_str());
     };
     tbs::SetupInitializationConfig(tbs::kPluginCacheConfig_ClearWhenMarked, tbs::kReadingPreferencesConfig_Read, u"",
-                                   callbacks, tbs::kExporterHostConfig_On, tbs::kTransmitConfig_Default);
+                                   callbacks, tbs::kExporterHostConfig_On, tbs::kTransmitConfig_On);
     PrintCallLog();
 
     std::puts("tbs-host: configuration pass");
@@ -66,10 +78,19 @@ int main() {
     std::puts("tbs-host: project");
     const bool projectOk = host::RunProjectDemo();
 
+    std::puts("tbs-host: the application is deactivated and activated again");
+    tbcore::utility::GetAppActivatedSignal()(false);
+    tbcore::utility::GetAppActivatedSignal()(true);
+    BE::testing::GetFileCacheManualExecutor()->RunAll();  // the file cache's queued work
+    PrintCallLog();
+
     std::puts("tbs-host: shut-down");
     auto stopped = qelcore::config::RunTermination(PrintEvent);
     PrintProblems(stopped.problems);
     PrintCallLog();
+
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
 
     const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),

@@ -80,6 +80,8 @@ private:
 
 /// The cleaner class makes `operation` until ResetMediaCacheCleaner.
 void RegisterScriptedCleaner(const std::shared_ptr<ScriptedBatchOperation>& operation);
+/// Registers the cleaner class again (after a test removed it).
+void RegisterMediaCacheCleanerClass();
 
 }  // namespace testing
 }  // namespace YRL

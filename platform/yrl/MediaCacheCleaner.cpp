@@ -278,17 +278,18 @@ private:
     qelcore::threads::ExecutorRef executor_;
 };
 
-const qelcore::classref::ClassRegistration kCleanerRegistration(kMediaCacheCleanerClassID, [] {
+qelcore::classref::InterfaceRef<qelcore::classref::UnknownBase> CreateCleaner() {
     std::shared_ptr<testing::ScriptedBatchOperation> scripted;
     {
         std::lock_guard lock(TheControls().mutex);
         scripted = TheControls().scripted;
     }
-    if (scripted)
-        return qelcore::classref::InterfaceRef<qelcore::classref::UnknownBase>(scripted.get(), scripted);
+    if (scripted) return qelcore::classref::InterfaceRef<qelcore::classref::UnknownBase>(scripted.get(), scripted);
     auto cleaner = qelcore::classref::MakeObject<MediaCacheCleaner>();
     return qelcore::classref::InterfaceRef<qelcore::classref::UnknownBase>(cleaner.get(), cleaner);
-});
+}
+
+const qelcore::classref::ClassRegistration kCleanerRegistration(kMediaCacheCleanerClassID, CreateCleaner);
 
 }  // namespace
 
@@ -314,6 +315,8 @@ void RegisterScriptedCleaner(const std::shared_ptr<ScriptedBatchOperation>& oper
     std::lock_guard lock(TheControls().mutex);
     TheControls().scripted = operation;
 }
+
+void RegisterMediaCacheCleanerClass() { qelcore::classref::RegisterClass(kMediaCacheCleanerClassID, CreateCleaner); }
 
 void ResetMediaCacheCleaner() {
     std::lock_guard lock(TheControls().mutex);

@@ -109,7 +109,7 @@ void OBufferedByteStream::SetCurPos(uint64_t pos) {
 
 uint64_t OBufferedByteStream::Length() {
     Flush();
-    return std::max(raw_.Length(), base_);
+    return raw_.Length();
 }
 
 void OBufferedByteStream::Flush() {

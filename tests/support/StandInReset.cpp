@@ -1,5 +1,7 @@
 #include "support/StandInReset.h"
 
+#include <tbs/LinkedMedia.h>
+
 #include "be/Action.h"
 #include "be/Project.h"
 #include "be/ProjectProviders.h"
@@ -8,10 +10,10 @@
 #include "frame/StepRecords.h"
 #include "mf/MediaManager.h"
 #include "ml/MediaLayer.h"
-#include "qelcore/Directories.h"
 #include "qelcore/ApplicationInfo.h"
 #include "qelcore/CallLog.h"
 #include "qelcore/DebugDatabase.h"
+#include "qelcore/Directories.h"
 #include "qelcore/FileSupport.h"
 #include "qelcore/Gate.h"
 #include "qelcore/Initializer.h"
@@ -24,7 +26,6 @@
 #include "qelui/Drawbot.h"
 #include "tbcore/Utility.h"
 #include "tethra/TethraMedia.h"
-#include <tbs/LinkedMedia.h>
 #include "vf/PNGCompression.h"
 #include "vf/VideoFrameFactory.h"
 #include "wkm/WKM.h"

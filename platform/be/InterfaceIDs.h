@@ -25,8 +25,8 @@ inline constexpr auto kIVideoSettings = GuidLiteral("{B0E1A001-0000-4B45-8000-00
 inline constexpr auto kIProjectLoadStatus = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000005}");  // ours
 
 // Actions, properties, progress.
-inline constexpr auto kIAction = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000010}");  // ours
-inline constexpr auto kICompoundAction = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000011}");  // ours
+inline constexpr auto kIAction = GuidLiteral("{48E91BA2-C22A-4696-BC69-B1E0D14564BA}");
+inline constexpr auto kICompoundAction = GuidLiteral("{D4EE8C89-A5B4-4765-938B-5AA27B7A23B2}");
 inline constexpr auto kIExecutor = GuidLiteral("{EC17FE2F-5FA5-4FFB-8199-ACE0812B077E}");
 inline constexpr auto kIProperties = GuidLiteral("{814DDA28-5B41-4F12-B67A-7450BFA3191E}");
 inline constexpr auto kIPropertyActions = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000012}");  // ours
@@ -66,8 +66,9 @@ inline constexpr auto kIVideoSource = GuidLiteral("{43AE9645-7D91-46A0-89D5-D740
 inline constexpr auto kIAudioStream = GuidLiteral("{20C0199A-3FF3-47C0-9217-72C7E2AB62A4}");
 inline constexpr auto kIVideoStream = GuidLiteral("{7F8451CE-D092-458E-B29B-E4E3E88B0916}");
 inline constexpr auto kISourceFactory = GuidLiteral("{8CB557CD-DF46-4F00-9260-857E0FDC6572}");
-inline constexpr auto kCutlistQuery1 = GuidLiteral("{48E91BA2-C22A-4696-BC69-B1E0D14564BA}");
-inline constexpr auto kCutlistQuery2 = GuidLiteral("{D4EE8C89-A5B4-4765-938B-5AA27B7A23B2}");
+inline constexpr auto kIMediaStream = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000060}");  // ours
+inline constexpr auto kIMediaInfo = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000061}");  // ours
+inline constexpr auto kIMediaMetaData = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000062}");  // ours
 
 // Components and markers.
 inline constexpr auto kIComponentOwner = GuidLiteral("{C569D28F-1205-4CC8-A2E8-CCAC0BB59CED}");

@@ -1,14 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "be/Action.h"
 #include "be/InterfaceIDs.h"
 #include "be/Project.h"
+#include "mf/MediaType.h"
+#include "mf/WorkingSpace.h"
+#include "qelcore/Geometry.h"
 #include "qelcore/InterfaceRef.h"
 #include "qelcore/StringConversion.h"
 #include "qelmediatypes/MediaTypes.h"
+#include "qelmediatypes/PixelAspectRatio.h"
 
 // The sequence side of the graph: sequences → track groups → tracks → track items →
 // child clip → clip → content → media, with transitions, component chains and markers.
@@ -28,6 +34,8 @@ class IComponent;
 class IComponentParam;
 class IMarker;
 class ITransitionTrackItem;
+class IMediaInfo;
+class IMediaStream;
 
 /// Media types of groups, tracks and items.
 enum MediaType : int32_t { kMediaType_Any = 0, kMediaType_Video = 1, kMediaType_Audio = 2, kMediaType_Data = 3 };
@@ -51,6 +59,10 @@ public:
     virtual InterfaceRef<ITrackGroup> GetVideoTrackGroup() const = 0;
     virtual InterfaceRef<ITrackGroup> GetAudioTrackGroup() const = 0;
     virtual InterfaceRef<ITrackGroup> GetDataTrackGroup() const = 0;
+    /// The group of a media type (video, audio, data); empty when there is none.
+    virtual InterfaceRef<ITrackGroup> GetTrackGroup(int32_t mediaType) const = 0;
+    /// From the audio group's layout: mono 0, stereo 1, 5.1 2, anything else 3.
+    virtual int32_t GetAudioChannelType() const = 0;
 };
 
 class ITrackGroup : public virtual qelcore::classref::Unknown {
@@ -72,6 +84,10 @@ public:
     virtual qelmediatypes::AudioChannelLayout GetChannelLayout() const = 0;
     /// The sample format code (6 by default).
     virtual int32_t GetSampleFormat() const = 0;
+    /// The end of the group's last track item (0 when empty).
+    virtual TickTime GetDuration() const = 0;
+    /// Channels of the group's master (its layout's size).
+    virtual int32_t GetMasterChannelCount() const = 0;
 };
 
 class IVideoTrackGroup : public virtual qelcore::classref::Unknown {
@@ -81,6 +97,13 @@ public:
     virtual int32_t GetFrameWidth() const = 0;
     virtual int32_t GetFrameHeight() const = 0;
     virtual int32_t GetFieldType() const = 0;
+    virtual qelmediatypes::PixelAspectRatio GetPixelAspectRatio() const = 0;
+    /// At the origin: the frame size in its third and fourth values.
+    virtual qelcore::geom::RectT<int> GetFrameRect() const = 0;
+    virtual MF::WorkingSpace::Type GetWorkingSpace() const = 0;
+    /// The range that renders of the group cover.
+    virtual void SetTimeRange(TickTime start, TickTime end) = 0;
+    virtual void GetTimeRange(TickTime& start, TickTime& end) const = 0;
 };
 
 class ITrack : public virtual qelcore::classref::Unknown {
@@ -114,6 +137,10 @@ public:
     /// Mono 0, stereo 1, 5.1 2, other 3, from the layout.
     virtual int32_t GetChannelType() const = 0;
     virtual qelmediatypes::AudioChannelLayout GetChannelLayout() const = 0;
+    /// The track's panner, answering IDirectAudioPanProcessor.
+    virtual InterfaceRef<UnknownBase> GetPannerComponent() const = 0;
+    /// Source channel → output channels (each channel to its own number until set).
+    virtual std::map<uint32_t, std::set<uint32_t>> GetOutputAssignment() const = 0;
 };
 
 class ITrackItem : public virtual qelcore::classref::Unknown {
@@ -161,6 +188,15 @@ public:
     /// The clip of a media type (kMediaType_Audio, kMediaType_Video), or empty.
     virtual InterfaceRef<IClip> GetClip(int32_t mediaType) const = 0;
     virtual InterfaceRef<IContent> GetContent() const = 0;
+    virtual bool HasMedia(int32_t mediaType) const = 0;
+    virtual size_t GetClipCount(int32_t mediaType) const = 0;
+    /// Clip `index` of a media type (audio may have several), or empty.
+    virtual InterfaceRef<IClip> GetClip(int32_t mediaType, size_t index) const = 0;
+    /// A new use of the master clip's first clip (its video clip, else its first audio clip).
+    virtual InterfaceRef<IChildClip> GetChildClip(size_t index) const = 0;
+    /// A new use of audio clip `index`; empty past the last.
+    virtual InterfaceRef<IChildClip> GetAudioChildClip(size_t index, qelmediatypes::FrameRate rate,
+                                                       int32_t flags) const = 0;
 };
 
 /// A use of a master clip's clip in a track item.
@@ -190,6 +226,8 @@ public:
     virtual uint32_t GetChannelCount() const = 0;
     /// Linear gain.
     virtual float GetGain() const = 0;
+    /// The layout of its media stream, or one by channel count.
+    virtual qelmediatypes::AudioChannelLayout GetChannelLayout() const = 0;
 };
 
 class IContent : public virtual qelcore::classref::Unknown {
@@ -218,6 +256,13 @@ public:
     static constexpr auto kIID = ids::kIMedia;
     virtual UTF16String GetPath() const = 0;
     virtual qelcore::utility::ImmutableString GetStation() const = 0;
+    /// What the importer knows of the file; empty for media that was only named.
+    virtual InterfaceRef<IMediaInfo> GetMediaInfo() const = 0;
+    /// This media's stream of a media type, or empty.
+    virtual InterfaceRef<IMediaStream> GetStream(int32_t mediaType) const = 0;
+    /// True while the media cannot deliver frames (for example while it is relinked).
+    virtual bool IsBusy() const = 0;
+    virtual MF::BinaryData GetImporterPrivateData() const = 0;
 };
 
 /// Objects with effects (tracks, track items).

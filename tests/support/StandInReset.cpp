@@ -3,6 +3,11 @@
 #include <tbs/LinkedMedia.h>
 
 #include "be/Action.h"
+#include "be/MediaFactory.h"
+#include "ml/MediaBackend.h"
+#include "qelcore/BinaryEncoding.h"
+#include "qelui/ProgressDialog.h"
+#include "qelworkspace/Workspace.h"
 #include "be/Project.h"
 #include "be/ProjectProviders.h"
 #include "ds/Display.h"
@@ -73,6 +78,11 @@ void ResetStandIns() {
     VF::testing::ResetPNGCompression();
     qelui::testing::ResetDrawbot();
     qelcore::filesupport::testing::ResetFileSupportControls();
+    ML::testing::ResetMediaBackend();
+    BE::testing::ResetMediaControls();
+    qelui::dialogs::testing::ResetProgressDialogs();
+    qelworkspace::workspace::testing::ResetWorkspace();
+    qelcore::utility::testing::SetEncodingFails(false);
 }
 
 void StandInEnvironment::SetUp() {

@@ -11,7 +11,7 @@ using qelcore::classref::MakeObject;
 using qelcore::classref::QueryInterfaces;
 
 void* MediaImpl::QueryMap(const qelcore::utility::Guid& iid) {
-    if (void* p = QueryInterfaces<IMedia>(this, iid)) return p;
+    if (void* p = QueryInterfaces<IMedia, INotification>(this, iid)) return p;
     return QueryNode(iid);
 }
 
@@ -206,7 +206,8 @@ void* MarkerImpl::QueryMap(const qelcore::utility::Guid& iid) {
 }
 
 void* SequenceImpl::QueryMap(const qelcore::utility::Guid& iid) {
-    if (void* p = QueryInterfaces<ISequence, IMarkerOwner>(this, iid)) return p;
+    if (void* p = QueryInterfaces<ISequence, IMarkerOwner, ISequenceEditor, MF::IRenderableCutlistProvider>(this, iid))
+        return p;
     return QueryNode(iid);
 }
 

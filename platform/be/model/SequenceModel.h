@@ -4,8 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "be/MediaInfo.h"
 #include "be/Sequence.h"
+#include "be/SequenceEditing.h"
 #include "be/model/Node.h"
+#include "mf/RenderableCutlistProvider.h"
 
 namespace BE::model {
 
@@ -14,15 +17,26 @@ class TrackGroupImpl;
 class TrackImpl;
 class ClipImpl;
 class MasterClipImpl;
+class ChildClipImpl;
 class ComponentChainImpl;
 
 /// A media file of a project.
-class MediaImpl : public Node, public IMedia {
+class MediaImpl : public Node, public IMedia, public INotification {
 public:
     explicit MediaImpl(UTF16String path) : path_(std::move(path)) {}
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     UTF16String GetPath() const override { return path_; }
     qelcore::utility::ImmutableString GetStation() const override { return Node::GetStation(); }
+    InterfaceRef<IMediaInfo> GetMediaInfo() const override { return mediaInfo; }
+    InterfaceRef<IMediaStream> GetStream(int32_t mediaType) const override;
+    bool IsBusy() const override;
+    MF::BinaryData GetImporterPrivateData() const override { return privateData; }
+
+    // Media of an opened file (MediaFactory): its importer's view and which audio stream it is.
+    InterfaceRef<IMediaInfo> mediaInfo;
+    size_t mediaIndex = 0;
+    size_t audioStreamIndex = 0;
+    MF::BinaryData privateData;
 
 private:
     UTF16String path_;
@@ -56,6 +70,7 @@ public:
     bool IsReversed() const override { return reversed; }
     uint32_t GetChannelCount() const override { return channelCount; }
     float GetGain() const override { return gain; }
+    qelmediatypes::AudioChannelLayout GetChannelLayout() const override;
     /// A copy for a new use of the clip (same content).
     std::shared_ptr<ClipImpl> Copy() const;
 
@@ -75,10 +90,20 @@ public:
     UTF16String GetName() const override { return name; }
     InterfaceRef<IClip> GetClip(int32_t mediaType) const override;
     InterfaceRef<IContent> GetContent() const override;
+    bool HasMedia(int32_t mediaType) const override { return clips.count(mediaType) != 0; }
+    size_t GetClipCount(int32_t mediaType) const override;
+    InterfaceRef<IClip> GetClip(int32_t mediaType, size_t index) const override;
+    InterfaceRef<IChildClip> GetChildClip(size_t index) const override;
+    InterfaceRef<IChildClip> GetAudioChildClip(size_t index, qelmediatypes::FrameRate rate, int32_t flags) const override;
+    std::shared_ptr<ClipImpl> ClipAt(int32_t mediaType, size_t index) const;
+    /// A new child clip using `clip` whole.
+    std::shared_ptr<ChildClipImpl> MakeChildClip(const std::shared_ptr<ClipImpl>& clip) const;
 
     UTF16String name;
     std::shared_ptr<ContentImpl> content;
     std::map<int32_t, std::shared_ptr<ClipImpl>> clips;  // by media type
+    /// Audio clips after the first (`clips`) of media with several audio streams.
+    std::vector<std::shared_ptr<ClipImpl>> moreAudioClips;
 };
 
 class ChildClipImpl : public Node, public IChildClip {
@@ -190,6 +215,8 @@ public:
     int32_t GetChannelType() const override;
     qelmediatypes::AudioChannelLayout GetChannelLayout() const override { return layout; }
     InterfaceRef<IComponentChain> GetComponentChain() const override;
+    InterfaceRef<UnknownBase> GetPannerComponent() const override;
+    std::map<uint32_t, std::set<uint32_t>> GetOutputAssignment() const override;
 
     /// Places an item in time order and makes it this track's.
     void InsertItem(const std::shared_ptr<TrackItemImpl>& item);
@@ -204,6 +231,8 @@ public:
     std::vector<std::shared_ptr<TrackItemImpl>> items;
     std::shared_ptr<ComponentChainImpl> chain;
     std::weak_ptr<TrackGroupImpl> group;
+    /// Output of each source channel; empty: channel i to output i.
+    std::vector<int64_t> outputChannels;
 };
 
 class TrackGroupImpl : public Node, public ITrackGroup, public IAudioTrackGroup, public IVideoTrackGroup {
@@ -220,6 +249,13 @@ public:
     int32_t GetFrameWidth() const override { return width; }
     int32_t GetFrameHeight() const override { return height; }
     int32_t GetFieldType() const override { return fieldType; }
+    TickTime GetDuration() const override;
+    int32_t GetMasterChannelCount() const override { return int32_t(layout.size()); }
+    qelmediatypes::PixelAspectRatio GetPixelAspectRatio() const override { return pixelAspectRatio; }
+    qelcore::geom::RectT<int> GetFrameRect() const override { return {0, 0, width, height}; }
+    MF::WorkingSpace::Type GetWorkingSpace() const override { return workingSpace; }
+    void SetTimeRange(TickTime start, TickTime end) override;
+    void GetTimeRange(TickTime& start, TickTime& end) const override;
 
     /// A new empty track at the end (ids unique in the sequence).
     std::shared_ptr<TrackImpl> AddTrack(const UTF16String& name);
@@ -231,6 +267,10 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     int32_t fieldType = qelmediatypes::kFieldType_Progressive;
+    qelmediatypes::PixelAspectRatio pixelAspectRatio = qelmediatypes::kPixelAspectRatio_Square;
+    MF::WorkingSpace::Type workingSpace = MF::WorkingSpace::OR709;
+    TickTime rangeStart{0};
+    TickTime rangeEnd{0};
     std::vector<std::shared_ptr<TrackImpl>> tracks;
     std::weak_ptr<SequenceImpl> sequence;
 };
@@ -251,7 +291,11 @@ public:
     TickTime duration{0};
 };
 
-class SequenceImpl : public Node, public ISequence, public IMarkerOwner {
+class SequenceImpl : public Node,
+                     public ISequence,
+                     public IMarkerOwner,
+                     public ISequenceEditor,
+                     public MF::IRenderableCutlistProvider {
 public:
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     UTF16String GetName() const override { return name; }
@@ -265,6 +309,14 @@ public:
     InterfaceRef<ITrackGroup> GetAudioTrackGroup() const override;
     InterfaceRef<ITrackGroup> GetDataTrackGroup() const override;
     std::vector<InterfaceRef<IMarker>> GetMarkers() const override;
+    InterfaceRef<ITrackGroup> GetTrackGroup(int32_t mediaType) const override;
+    int32_t GetAudioChannelType() const override;
+    InterfaceRef<IAction> CreateAddTrackAction(const InterfaceRef<ITrack>& track) override;
+    InterfaceRef<IAction> CreatePlaceSelectionAction(const InterfaceRef<ITrackItemGroup>& selection, TickTime time,
+                                                     int64_t trackIndex, int64_t reserved, bool overwrite, bool ripple,
+                                                     bool linked, int32_t mediaType, bool flag,
+                                                     std::vector<InterfaceRef<ITrackItem>>& placed) override;
+    InterfaceRef<UnknownBase> PrepareCutlist(const qelcore::utility::ImmutableString& name, bool flag) override;
 
     /// The group of a media type, made when missing (rates and size from the sequence).
     std::shared_ptr<TrackGroupImpl> EnsureGroup(int32_t mediaType);

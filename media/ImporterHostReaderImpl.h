@@ -1,0 +1,135 @@
+#pragma once
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+#include <tbs/ImporterHostReader.h>
+
+#include "be/MediaInfo.h"
+#include "be/Project.h"
+#include "be/Sequence.h"
+#include "frame/Abort.h"
+#include "mf/FrameFormat.h"
+#include "mf/MediaType.h"
+#include "ml/RenderableSource.h"
+#include "qelcore/Executor.h"
+#include "qelcore/Gate.h"
+#include "qelcore/ImmutableString.h"
+#include "qelcore/Listener.h"
+#include "qelcore/RecursiveMutex.h"
+
+namespace tbs {
+
+using qelcore::UTF16String;
+using qelcore::classref::InterfaceRef;
+
+/// The error messages of one open: only events delivered on the opening thread while the
+/// open runs count (others belong to other readers' opens), and the list is bounded.
+class OpenMessages {
+public:
+    static constexpr size_t kMaxMessages = 64;
+
+    void BeginOpen();
+    void EndOpen();
+    /// Keeps `text` when it arrives during this open, on its thread.
+    void Offer(const UTF16String& text);
+    std::list<UTF16String> Get() const;
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;
+    bool opening_ = false;
+    std::thread::id thread_;
+    std::list<UTF16String> messages_;
+};
+
+/// Opens `path` with the importer's media-information factory on the calling thread.
+int32_t CreateMediaInfoDirect(OpenMessages& messages, bool quiet, const UTF16String& path,
+                              InterfaceRef<BE::IMediaInfo>& mediaInfo, MF::BinaryData& privateData,
+                              std::map<UTF16String, UTF16String>& options);
+
+class ImporterHostReader::Impl : public qelcore::messaging::Listener {
+public:
+    Impl();
+    ~Impl() override;
+
+    void HandleMessage(const qelcore::messaging::Message& message) override;
+
+    bool Initialize(const UTF16String& path, bool quiet, UTF16String& privateData, int& errorCode, UTF16String& errorText,
+                    std::list<UTF16String>& messages);
+    bool IsMediaPending(float* progress) const;
+    qelmediatypes::TickTime GetEmbeddedTimecodeStart() const;
+    bool Close();
+    void CloseAudio();
+    void CloseVideo();
+
+    // Cut lists: the one-clip sequence the reader renders from.
+    int BuildCutlist(const InterfaceRef<BE::IMasterClip>& masterClip, InterfaceRef<BE::ISequence>& sequence);
+    int CreateRenderableCutlistSource(const InterfaceRef<BE::ISequence>& sequence,
+                                      InterfaceRef<ML::IRenderableSource>& source);
+    bool AddCutlistVideoTrack(const InterfaceRef<BE::ISequence>& sequence);
+    bool AddCutlistAudioTracks(const InterfaceRef<BE::IMasterClip>& masterClip, const InterfaceRef<BE::ISequence>& sequence);
+    bool AddCutlistSelection(const InterfaceRef<BE::IMasterClip>& masterClip, const InterfaceRef<BE::ISequence>& sequence,
+                             uint32_t start);
+
+    // Description (what Initialize stored).
+    bool hasAudio = false;
+    bool hasVideo = false;
+    qelmediatypes::TickTime audioDuration{qelmediatypes::TickTime::kNotReadTicks};
+    qelmediatypes::FrameRate audioFrameRate = qelmediatypes::kTime_Unset;
+    qelmediatypes::AudioFormat audioFormat;
+    UTF16String title;
+    UTF16String formatName;
+    UTF16String formatDescription;
+    qelmediatypes::TickTime videoDuration{qelmediatypes::TickTime::kNotReadTicks};
+    qelmediatypes::FrameRate videoFrameRate = qelmediatypes::kTime_Unset;
+    MF::FrameFormat videoFrameFormat;
+    MF::FrameFormat desiredFrameFormat;
+    UTF16String videoFormatDescription;
+    boost::signals2::signal<void()> mediaChanged;
+
+    /// The renderable video source (under the reader lock).
+    InterfaceRef<ML::IRenderableSource> GetVideoSource();
+    InterfaceRef<BE::ISequence> GetCutlistSequence();
+    InterfaceRef<BE::IProjectItem> GetClipProjectItem() const;
+
+private:
+    bool InitializeMedia(const UTF16String& path, const InterfaceRef<BE::IMediaInfo>& mediaInfo,
+                         const InterfaceRef<BE::IMasterClip>& masterClip, const InterfaceRef<BE::ISequence>& sequence,
+                         const std::vector<qelmediatypes::PixelFormat>& pixelFormats, UTF16String& errorText);
+    void DescribeMedia(const UTF16String& path, const InterfaceRef<BE::IMediaInfo>& mediaInfo);
+    void DescribeAudio(const InterfaceRef<BE::IMediaInfo>& mediaInfo, const InterfaceRef<BE::ISequence>& sequence);
+    void DescribeVideo(const InterfaceRef<BE::IMediaInfo>& mediaInfo, const InterfaceRef<BE::ISequence>& sequence,
+                       const std::vector<qelmediatypes::PixelFormat>& pixelFormats);
+    void ResetVideoSource();
+    void OnMediaInfoChanged();
+    void StopListeningToMedia();
+
+    // Shared with the message thread (under stateMutex_).
+    mutable std::mutex stateMutex_;
+    UTF16String path_;
+    InterfaceRef<BE::IMediaInfo> mediaInfo_;
+    InterfaceRef<BE::IProjectItem> clipItem_;
+    qelcore::utility::ImmutableString mediaStation_;
+    bool listeningToMedia_ = false;
+
+    InterfaceRef<BE::ISequence> sequence_;            // under readerLock_
+    InterfaceRef<ML::IRenderableSource> videoSource_;  // under readerLock_
+    std::atomic<float> progress_{0.0f};
+    std::shared_ptr<qelcore::threads::Gate> gate_ = std::make_shared<qelcore::threads::Gate>(false);
+    uint32_t cachingFlags_ = 0;
+    InterfaceRef<Abort> abort_ = Abort::Create();
+    qelcore::threads::ExecutorRef cutlistExecutor_;
+    qelcore::threads::RecursiveMutex readerLock_;
+    qelcore::threads::RecursiveMutex pendingLock_;
+    std::shared_ptr<OpenMessages> messages_ = std::make_shared<OpenMessages>();
+};
+
+}  // namespace tbs

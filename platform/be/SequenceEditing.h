@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "be/Action.h"
+#include "be/InterfaceIDs.h"
+#include "be/Sequence.h"
+#include "mf/VRConfiguration.h"
+#include "mf/WorkingSpace.h"
+#include "qelcore/Geometry.h"
+#include "qelcore/InterfaceRef.h"
+#include "qelmediatypes/ColorManagementSettings.h"
+#include "qelmediatypes/MediaTypes.h"
+#include "qelmediatypes/PixelAspectRatio.h"
+
+// Building sequences and placing clips through actions: the sequence builder, track and
+// selection factories, the sequence editor and the audio track's pan processor.
+namespace BE {
+
+/// Makes the audio sources of clips; the stand-in never needs one (always passed empty).
+class ISourceFactory : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kISourceFactory;
+};
+
+/// Track items gathered for placing: full uses of clips, each of one media type.
+class ITrackItemGroup : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kITrackItemGroup;
+    /// Items of a media type (kMediaType_Any: all).
+    virtual size_t GetItemCount(int32_t mediaType) const = 0;
+    virtual std::vector<InterfaceRef<ITrackItem>> GetItems() const = 0;
+};
+
+/// Edits of a sequence's tracks and items, as actions.
+class ISequenceEditor : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kISequenceEditor;
+    /// Appends a new empty track (from TrackFactory) to the group of its media type. Empty for
+    /// an empty or foreign track.
+    virtual InterfaceRef<IAction> CreateAddTrackAction(const InterfaceRef<ITrack>& track) = 0;
+    /// Places the selection's items at `time`: video items on video track `trackIndex`, the
+    /// audio items on the audio tracks from `trackIndex` on, one track each. The action fails,
+    /// placing nothing, when an item has no track to go to. `placed` gets the new items.
+    virtual InterfaceRef<IAction> CreatePlaceSelectionAction(const InterfaceRef<ITrackItemGroup>& selection,
+                                                             TickTime time, int64_t trackIndex, int64_t reserved,
+                                                             bool overwrite, bool ripple, bool linked,
+                                                             int32_t mediaType, bool flag,
+                                                             std::vector<InterfaceRef<ITrackItem>>& placed) = 0;
+};
+
+/// The output routing of an audio track's channels.
+class IDirectAudioPanProcessor : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIDirectAudioPanProcessor;
+    /// Source channel i goes to output `outputs[i]`. Empty when the count differs from the
+    /// track's channels.
+    virtual InterfaceRef<IAction> CreateSetOutputAssignmentAction(const std::vector<int64_t>& outputs) = 0;
+};
+
+namespace SequenceFactory {
+
+/// Builds a detached sequence: a name, then its groups, then Build.
+class SequenceBuilder {
+public:
+    SequenceBuilder(const UTF16String& name, bool flag);
+    ~SequenceBuilder();
+    SequenceBuilder(const SequenceBuilder&) = delete;
+    SequenceBuilder& operator=(const SequenceBuilder&) = delete;
+
+    void CreateVideoTrackGroup(qelmediatypes::FrameRate rate, const qelcore::geom::RectT<int>& rect,
+                               const qelmediatypes::PixelAspectRatio& par, int32_t fieldType,
+                               const MF::VRConfiguration& vr, MF::WorkingSpace::Type workingSpace,
+                               const qelmediatypes::color::ColorManagementSettings& colorManagement);
+    void CreateAudioTrackGroup(qelmediatypes::FrameRate rate, const qelmediatypes::AudioChannelLayout& layout,
+                               const InterfaceRef<ISourceFactory>& sourceFactory);
+    void CreateDataTrackGroup(qelmediatypes::FrameRate rate);
+    /// The sequence with the groups made so far (each at most once); empty after the first call.
+    InterfaceRef<ISequence> Build();
+
+private:
+    struct State;
+    State* state_;
+};
+
+}  // namespace SequenceFactory
+
+namespace TrackFactory {
+InterfaceRef<ITrack> CreateVideoClipTrack(qelmediatypes::FrameRate rate);
+/// Channel type 0 mono, 1 stereo, 2 5.1; other types give an empty track.
+InterfaceRef<ITrack> CreateAudioClipTrack(int32_t channelType, int32_t masterChannelCount, qelmediatypes::FrameRate rate,
+                                          const InterfaceRef<ISourceFactory>& sourceFactory);
+/// Empty for an empty layout.
+InterfaceRef<ITrack> CreateAudioClipTrack(const qelmediatypes::AudioChannelLayout& layout, int32_t masterChannelCount,
+                                          qelmediatypes::FrameRate rate, const InterfaceRef<ISourceFactory>& sourceFactory);
+}  // namespace TrackFactory
+
+namespace TrackItemSelectionMode {
+enum Type : int32_t { kNone = 0, kAll = 1 };
+}
+
+namespace TrackItemSelectionFactory {
+/// One item per clip of the master clip (its video clip, then its audio clips), each the
+/// clip's whole length. Empty for an empty master clip.
+InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IMasterClip>& masterClip, qelmediatypes::FrameRate rate,
+                                              const InterfaceRef<ISourceFactory>& sourceFactory, bool flag,
+                                              TrackItemSelectionMode::Type videoMode,
+                                              TrackItemSelectionMode::Type audioMode);
+/// Items of child clips: the lead's video clip when it is one, then every child clip of the
+/// list. Empty for an empty lead.
+InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IChildClip>& lead,
+                                              const std::vector<InterfaceRef<IChildClip>>& childClips,
+                                              const InterfaceRef<ISourceFactory>& sourceFactory, TickTime time,
+                                              qelmediatypes::FrameRate rate);
+}  // namespace TrackItemSelectionFactory
+
+}  // namespace BE

@@ -1,0 +1,323 @@
+// Sequences built piece by piece (the sequence builder), new tracks, selections of clips and
+// the editor actions that add tracks, place selections and route audio channels.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "be/SequenceEditing.h"
+#include "be/model/Change.h"
+#include "be/model/ProjectModel.h"
+#include "be/model/SequenceModel.h"
+#include "qelcore/CallLog.h"
+#include "qelcore/ResultCodes.h"
+
+namespace BE {
+namespace {
+
+using qelcore::classref::MakeObject;
+using qelcore::classref::QueryInterfaces;
+
+qelmediatypes::AudioChannelLayout LayoutForChannelType(int32_t channelType) {
+    switch (channelType) {
+    case 0: return qelmediatypes::CreateMonoChannelLayout();
+    case 1: return qelmediatypes::CreateStereoChannelLayout();
+    case 2: return qelmediatypes::Create51ChannelLayout();
+    default: return {};
+    }
+}
+
+int32_t ChannelTypeOf(const qelmediatypes::AudioChannelLayout& layout) {
+    if (layout == qelmediatypes::CreateMonoChannelLayout()) return 0;
+    if (layout == qelmediatypes::CreateStereoChannelLayout()) return 1;
+    if (layout == qelmediatypes::Create51ChannelLayout()) return 2;
+    return 3;
+}
+
+std::shared_ptr<model::TrackImpl> MakeTrack(int32_t mediaType, qelmediatypes::AudioChannelLayout layout) {
+    auto track = MakeObject<model::TrackImpl>();
+    track->mediaType = mediaType;
+    track->layout = std::move(layout);
+    return track;
+}
+
+/// The audio track's routing, as the pan processor interface.
+class PanProcessorImpl : public IDirectAudioPanProcessor {
+public:
+    explicit PanProcessorImpl(std::weak_ptr<model::TrackImpl> track) : track_(std::move(track)) {}
+    void* QueryMap(const qelcore::utility::Guid& iid) override {
+        return QueryInterfaces<IDirectAudioPanProcessor>(this, iid);
+    }
+    InterfaceRef<IAction> CreateSetOutputAssignmentAction(const std::vector<int64_t>& outputs) override {
+        auto track = track_.lock();
+        if (!track || outputs.size() != track->layout.size()) return {};
+        std::weak_ptr<model::TrackImpl> weak = track;
+        return model::Ref<IAction>(model::MakeAction(
+            "BE.SetOutputAssignment", track->GetProjectImpl(), [weak, outputs](model::ChangeSet& changes) -> int32_t {
+                auto t = weak.lock();
+                if (!t || outputs.size() != t->layout.size()) return qelcore::codes::kGeneralFailure;
+                for (int64_t o : outputs)
+                    if (o < 0 || o > int64_t(UINT32_MAX)) return qelcore::codes::kGeneralFailure;
+                t->outputChannels = outputs;
+                changes.modified = true;
+                return 0;
+            }));
+    }
+
+private:
+    std::weak_ptr<model::TrackImpl> track_;
+};
+
+/// Detached items waiting to be placed.
+class TrackItemGroupImpl : public ITrackItemGroup {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override { return QueryInterfaces<ITrackItemGroup>(this, iid); }
+    size_t GetItemCount(int32_t mediaType) const override {
+        return size_t(std::count_if(items.begin(), items.end(), [mediaType](const auto& item) {
+            return mediaType == kMediaType_Any || item->mediaType == mediaType;
+        }));
+    }
+    std::vector<InterfaceRef<ITrackItem>> GetItems() const override {
+        std::vector<InterfaceRef<ITrackItem>> result;
+        for (const auto& item : items) result.push_back(model::Ref<ITrackItem>(item));
+        return result;
+    }
+    std::vector<std::shared_ptr<model::TrackItemImpl>> items;
+};
+
+/// An item using the child clip whole, from 0.
+std::shared_ptr<model::TrackItemImpl> ItemFor(const std::shared_ptr<model::ChildClipImpl>& child) {
+    if (!child || !child->clip) return nullptr;
+    auto item = MakeObject<model::TrackItemImpl>();
+    item->mediaType = child->clip->mediaType;
+    item->start = TickTime(0);
+    item->end = child->clip->outPoint - child->clip->inPoint;
+    item->childClip = child;
+    return item;
+}
+
+std::string RateText(qelmediatypes::FrameRate rate) { return std::to_string(rate.GetTicks()); }
+
+}  // namespace
+
+// ---- Groups, tracks, sequences ------------------------------------------------------------
+
+namespace model {
+
+TickTime TrackGroupImpl::GetDuration() const {
+    TickTime end{0};
+    for (const auto& t : tracks)
+        for (const auto& item : t->items) end = std::max(end, item->end);
+    return end;
+}
+
+void TrackGroupImpl::SetTimeRange(TickTime start, TickTime end) {
+    rangeStart = start;
+    rangeEnd = end;
+}
+
+void TrackGroupImpl::GetTimeRange(TickTime& start, TickTime& end) const {
+    start = rangeStart;
+    end = rangeEnd;
+}
+
+InterfaceRef<UnknownBase> TrackImpl::GetPannerComponent() const {
+    if (mediaType != kMediaType_Audio) return {};
+    auto self = std::dynamic_pointer_cast<TrackImpl>(GetSharedFromThis());
+    return InterfaceRef<UnknownBase>::FromObject(
+        qelcore::classref::RefTo<IDirectAudioPanProcessor>(MakeObject<PanProcessorImpl>(self)));
+}
+
+std::map<uint32_t, std::set<uint32_t>> TrackImpl::GetOutputAssignment() const {
+    std::map<uint32_t, std::set<uint32_t>> result;
+    for (uint32_t c = 0; c < layout.size(); ++c)
+        result[c].insert(c < outputChannels.size() ? uint32_t(outputChannels[c]) : c);
+    return result;
+}
+
+InterfaceRef<ITrackGroup> SequenceImpl::GetTrackGroup(int32_t mediaType) const {
+    return Ref<ITrackGroup>(FindGroup(mediaType));
+}
+
+int32_t SequenceImpl::GetAudioChannelType() const {
+    auto audio = FindGroup(kMediaType_Audio);
+    return audio ? ChannelTypeOf(audio->layout) : 3;
+}
+
+InterfaceRef<IAction> SequenceImpl::CreateAddTrackAction(const InterfaceRef<ITrack>& track) {
+    auto impl = ImplOf<TrackImpl>(track);
+    if (!impl || !impl->group.expired()) return {};
+    auto self = std::dynamic_pointer_cast<SequenceImpl>(GetSharedFromThis());
+    return Ref<IAction>(MakeAction("BE.AddTrack", GetProjectImpl(), [self, impl](ChangeSet& changes) -> int32_t {
+        auto group = self->FindGroup(impl->mediaType);
+        if (!group || !impl->group.expired()) return qelcore::codes::kGeneralFailure;
+        impl->group = group;
+        impl->trackId = self->NextTrackID();
+        impl->SetProjectImpl(self->GetProjectImpl());
+        impl->chain->SetProjectImpl(self->GetProjectImpl());
+        group->tracks.push_back(impl);
+        changes.modified = true;
+        return 0;
+    }));
+}
+
+InterfaceRef<IAction> SequenceImpl::CreatePlaceSelectionAction(const InterfaceRef<ITrackItemGroup>& selection, TickTime time,
+                                                               int64_t trackIndex, int64_t, bool, bool, bool, int32_t,
+                                                               bool, std::vector<InterfaceRef<ITrackItem>>& placed) {
+    auto group = std::dynamic_pointer_cast<TrackItemGroupImpl>(selection.GetShared());
+    if (!group || trackIndex < 0) return {};
+    auto self = std::dynamic_pointer_cast<SequenceImpl>(GetSharedFromThis());
+    auto* out = &placed;
+    return Ref<IAction>(MakeAction("BE.PlaceSelection", GetProjectImpl(),
+                                   [self, group, time, trackIndex, out](ChangeSet& changes) -> int32_t {
+        // Find every target first: a selection is placed whole or not at all.
+        std::vector<std::pair<std::shared_ptr<TrackImpl>, std::shared_ptr<TrackItemImpl>>> plan;
+        size_t audioCount = 0;
+        for (const auto& item : group->items) {
+            auto g = self->FindGroup(item->mediaType);
+            const size_t index = size_t(trackIndex) + (item->mediaType == kMediaType_Audio ? audioCount++ : 0);
+            if (!g || index >= g->tracks.size()) return qelcore::codes::kGeneralFailure;
+            plan.emplace_back(g->tracks[index], item);
+        }
+        for (auto& [track, prototype] : plan) {
+            auto item = MakeObject<TrackItemImpl>();
+            item->start = time + prototype->start;
+            item->end = time + prototype->end;
+            item->childClip = prototype->childClip;
+            item->SetProjectImpl(track->GetProjectImpl());
+            item->chain->SetProjectImpl(track->GetProjectImpl());
+            track->InsertItem(item);
+            out->push_back(Ref<ITrackItem>(item));
+        }
+        changes.modified = true;
+        return 0;
+    }));
+}
+
+InterfaceRef<UnknownBase> SequenceImpl::PrepareCutlist(const qelcore::utility::ImmutableString&, bool) {
+    return InterfaceRef<UnknownBase>::FromObject(Ref<ISequence>(std::dynamic_pointer_cast<SequenceImpl>(GetSharedFromThis())));
+}
+
+}  // namespace model
+
+// ---- Sequence builder ---------------------------------------------------------------------
+
+namespace SequenceFactory {
+
+struct SequenceBuilder::State {
+    std::shared_ptr<model::SequenceImpl> sequence;
+};
+
+SequenceBuilder::SequenceBuilder(const UTF16String& name, bool flag) : state_(new State) {
+    state_->sequence = model::CreateSequence(nullptr, name);
+    qelcore::testing::LogCall("BE::SequenceBuilder(" + qelcore::string::UTF16to8(name) + ", " + (flag ? "true" : "false") +
+                              ")");
+}
+
+SequenceBuilder::~SequenceBuilder() { delete state_; }
+
+void SequenceBuilder::CreateVideoTrackGroup(qelmediatypes::FrameRate rate, const qelcore::geom::RectT<int>& rect,
+                                            const qelmediatypes::PixelAspectRatio& par, int32_t fieldType,
+                                            const MF::VRConfiguration& vr, MF::WorkingSpace::Type workingSpace,
+                                            const qelmediatypes::color::ColorManagementSettings&) {
+    auto& s = state_->sequence;
+    if (!s || s->FindGroup(kMediaType_Video)) return;
+    s->videoRate = rate;
+    s->width = rect.Width();
+    s->height = rect.Height();
+    auto g = s->EnsureGroup(kMediaType_Video);
+    g->pixelAspectRatio = par;
+    g->fieldType = fieldType;
+    g->workingSpace = workingSpace;
+    char vrText[96];
+    std::snprintf(vrText, sizeof vrText, "%d,%d,%d,%d,%d,%d,%d", vr.projection, vr.horizontalCapture, vr.verticalCapture,
+                  vr.horizontalView, vr.verticalView, vr.layout, vr.reserved);
+    qelcore::testing::LogCall("BE::SequenceBuilder::CreateVideoTrackGroup(" + RateText(rate) + ", " +
+                              std::to_string(rect.Width()) + "x" + std::to_string(rect.Height()) + ", " +
+                              std::to_string(par.GetNumerator()) + "/" + std::to_string(par.GetDenominator()) + ", " +
+                              std::to_string(fieldType) + ", vr " + vrText + ")");
+}
+
+void SequenceBuilder::CreateAudioTrackGroup(qelmediatypes::FrameRate rate, const qelmediatypes::AudioChannelLayout& layout,
+                                            const InterfaceRef<ISourceFactory>&) {
+    auto& s = state_->sequence;
+    if (!s || s->FindGroup(kMediaType_Audio)) return;
+    s->audioRate = rate;
+    auto g = s->EnsureGroup(kMediaType_Audio);
+    g->layout = layout;
+    qelcore::testing::LogCall("BE::SequenceBuilder::CreateAudioTrackGroup(" + RateText(rate) + ", " +
+                              std::to_string(layout.size()) + " channels)");
+}
+
+void SequenceBuilder::CreateDataTrackGroup(qelmediatypes::FrameRate rate) {
+    auto& s = state_->sequence;
+    if (!s || s->FindGroup(kMediaType_Data)) return;
+    s->EnsureGroup(kMediaType_Data)->frameRate = rate;
+    qelcore::testing::LogCall("BE::SequenceBuilder::CreateDataTrackGroup(" + RateText(rate) + ")");
+}
+
+InterfaceRef<ISequence> SequenceBuilder::Build() {
+    qelcore::testing::LogCall("BE::SequenceBuilder::Build()");
+    auto sequence = std::move(state_->sequence);
+    state_->sequence.reset();
+    return model::Ref<ISequence>(sequence);
+}
+
+}  // namespace SequenceFactory
+
+// ---- Factories ----------------------------------------------------------------------------
+
+namespace TrackFactory {
+
+InterfaceRef<ITrack> CreateVideoClipTrack(qelmediatypes::FrameRate) {
+    return model::Ref<ITrack>(MakeTrack(kMediaType_Video, {}));
+}
+
+InterfaceRef<ITrack> CreateAudioClipTrack(int32_t channelType, int32_t masterChannelCount, qelmediatypes::FrameRate rate,
+                                          const InterfaceRef<ISourceFactory>& sourceFactory) {
+    auto layout = LayoutForChannelType(channelType);
+    if (layout.empty()) return {};
+    return CreateAudioClipTrack(layout, masterChannelCount, rate, sourceFactory);
+}
+
+InterfaceRef<ITrack> CreateAudioClipTrack(const qelmediatypes::AudioChannelLayout& layout, int32_t, qelmediatypes::FrameRate,
+                                          const InterfaceRef<ISourceFactory>&) {
+    if (layout.empty()) return {};
+    return model::Ref<ITrack>(MakeTrack(kMediaType_Audio, layout));
+}
+
+}  // namespace TrackFactory
+
+namespace TrackItemSelectionFactory {
+
+InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IMasterClip>& masterClip, qelmediatypes::FrameRate,
+                                              const InterfaceRef<ISourceFactory>&, bool flag,
+                                              TrackItemSelectionMode::Type videoMode, TrackItemSelectionMode::Type audioMode) {
+    auto clip = model::ImplOf<model::MasterClipImpl>(masterClip);
+    if (!clip) return {};
+    qelcore::testing::LogCall("BE::TrackItemSelectionFactory::CreateSelection(master clip, " +
+                              std::string(flag ? "true" : "false") + ", " + std::to_string(videoMode) + ", " +
+                              std::to_string(audioMode) + ")");
+    auto group = MakeObject<TrackItemGroupImpl>();
+    if (auto item = ItemFor(clip->MakeChildClip(clip->ClipAt(kMediaType_Video, 0)))) group->items.push_back(item);
+    for (size_t i = 0; i < clip->GetClipCount(kMediaType_Audio); ++i)
+        if (auto item = ItemFor(clip->MakeChildClip(clip->ClipAt(kMediaType_Audio, i)))) group->items.push_back(item);
+    return qelcore::classref::RefTo<ITrackItemGroup>(group);
+}
+
+InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IChildClip>& lead,
+                                              const std::vector<InterfaceRef<IChildClip>>& childClips,
+                                              const InterfaceRef<ISourceFactory>&, TickTime, qelmediatypes::FrameRate) {
+    auto leadImpl = model::ImplOf<model::ChildClipImpl>(lead);
+    if (!leadImpl) return {};
+    qelcore::testing::LogCall("BE::TrackItemSelectionFactory::CreateSelection(child clips, " +
+                              std::to_string(childClips.size()) + ")");
+    auto group = MakeObject<TrackItemGroupImpl>();
+    if (leadImpl->clip && leadImpl->clip->mediaType == kMediaType_Video) group->items.push_back(ItemFor(leadImpl));
+    for (const auto& child : childClips)
+        if (auto item = ItemFor(model::ImplOf<model::ChildClipImpl>(child))) group->items.push_back(item);
+    return qelcore::classref::RefTo<ITrackItemGroup>(group);
+}
+
+}  // namespace TrackItemSelectionFactory
+
+}  // namespace BE

@@ -20,12 +20,6 @@
 // selection factories, the sequence editor and the audio track's pan processor.
 namespace BE {
 
-/// Makes the audio sources of clips; the stand-in never needs one (always passed empty).
-class ISourceFactory : public virtual qelcore::classref::Unknown {
-public:
-    static constexpr auto kIID = ids::kISourceFactory;
-};
-
 /// Track items gathered for placing: full uses of clips, each of one media type.
 class ITrackItemGroup : public virtual qelcore::classref::Unknown {
 public:

@@ -4,18 +4,16 @@
 
 #include "be/Action.h"
 #include "be/MediaFactory.h"
-#include "ml/MediaBackend.h"
-#include "qelcore/BinaryEncoding.h"
-#include "qelui/ProgressDialog.h"
-#include "qelworkspace/Workspace.h"
 #include "be/Project.h"
 #include "be/ProjectProviders.h"
 #include "ds/Display.h"
 #include "ds/GPUSniffer.h"
 #include "frame/StepRecords.h"
 #include "mf/MediaManager.h"
+#include "ml/MediaBackend.h"
 #include "ml/MediaLayer.h"
 #include "qelcore/ApplicationInfo.h"
+#include "qelcore/BinaryEncoding.h"
 #include "qelcore/CallLog.h"
 #include "qelcore/DebugDatabase.h"
 #include "qelcore/Directories.h"
@@ -29,6 +27,8 @@
 #include "qelcore/Threads.h"
 #include "qelcore/Trace.h"
 #include "qelui/Drawbot.h"
+#include "qelui/ProgressDialog.h"
+#include "qelworkspace/Workspace.h"
 #include "tbcore/Utility.h"
 #include "tethra/TethraMedia.h"
 #include "vf/PNGCompression.h"
@@ -36,6 +36,7 @@
 #include "wkm/WKM.h"
 #include "yrl/BatchOperation.h"
 #include "yrl/DirectoryRegistry.h"
+#include <tbs/LinkedMedia.h>
 
 namespace tbs::testsupport {
 namespace {

@@ -11,7 +11,7 @@
 #include "media/ProjectFileMediaInfo.h"
 #include "mf/AudioUtils.h"
 #include "mf/Source.h"
-#include "ml/ImportableFileTypeUtils.h"
+#include "ml/MediaLayer.h"
 #include "ml/ImporterFactory.h"
 #include "ml/ImporterMessages.h"
 #include "qelcore/BinaryEncoding.h"

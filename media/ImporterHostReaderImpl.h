@@ -15,7 +15,7 @@
 #include "be/MediaInfo.h"
 #include "be/Project.h"
 #include "be/Sequence.h"
-#include "frame/Abort.h"
+#include <tbs/Abort.h>
 #include "mf/FrameFormat.h"
 #include "mf/MediaType.h"
 #include "ml/RenderableSource.h"
@@ -125,7 +125,7 @@ private:
     std::atomic<float> progress_{0.0f};
     std::shared_ptr<qelcore::threads::Gate> gate_ = std::make_shared<qelcore::threads::Gate>(false);
     uint32_t cachingFlags_ = 0;
-    InterfaceRef<Abort> abort_ = Abort::Create();
+    std::shared_ptr<Abort> abort_ = Abort::Create();
     qelcore::threads::ExecutorRef cutlistExecutor_;
     qelcore::threads::RecursiveMutex readerLock_;
     qelcore::threads::RecursiveMutex pendingLock_;

@@ -161,8 +161,8 @@ std::vector<testing::ModuleSpec> DefaultModules() {
     testing::ModuleSpec synthetic{u"ImporterSynthetic", u"ImporterSynthetic", 10, {}};
     synthetic.fileTypes = {{0x53594E54, u"Synthetic Media", u"*.synth", 8, {}}};
     testing::ModuleSpec linked{u"Tethra Media", u"TethraMediaImporter", 10, {}};
-    linked.fileTypes = {{0x4B445052, u"Keldran Project", u"*.kdprj", 4, {}},
-                        {0x56584D52, u"Vexmoor Project", u"*.vxmr", 4, {}}};
+    linked.fileTypes = {{0x4B445052, u"Keldran Project", u"*.kdproj", 4, {}},
+                        {0x56584D52, u"Vexmoor Project", u"*.vxcomp", 4, {}}};
     return {wave, aiff, sndfile, synthetic, linked};
 }
 

@@ -233,7 +233,7 @@ TEST(ImporterHostReader, LinkedMediaTitleNamesTheFileAndTheComposition) {
         const char16_t* title;
         const char16_t* expected;
     } cases[] = {
-        {u"Main Comp/shot", u"shot.kdprj / Main Comp"},
+        {u"Main Comp/shot", u"shot.kdproj / Main Comp"},
         {u"/shot", u"/shot"},
         {u"Main Comp-shot", u"Main Comp-shot"},
     };
@@ -246,7 +246,7 @@ TEST(ImporterHostReader, LinkedMediaTitleNamesTheFileAndTheComposition) {
         std::list<UTF16String> messages;
         ImporterHostReader reader;
         // Quiet: project files open without the dialog.
-        ASSERT_TRUE(reader.Initialize(files.Synthetic("shot.kdprj", d), true, privateData, code, text, messages));
+        ASSERT_TRUE(reader.Initialize(files.Synthetic("shot.kdproj", d), true, privateData, code, text, messages));
         EXPECT_EQ(reader.GetTitle(), c.expected);
     }
 }

@@ -139,16 +139,13 @@ void ResetFileCache() {
     qelcore::threads::ExecutorRef previous;
     {
         std::lock_guard lock(s.mutex);
-        s.held = false;
+        s.held = false;  // a held task ends now
         s.changed.notify_all();
-    }
-    {
-        std::lock_guard lock(s.mutex);
         previous = std::move(s.executor);
         s.manual = qelcore::threads::testing::CreateManualExecutor("BE.FileCache");
         s.executor = s.manual;
     }
-    if (previous) previous->Stop();  // outside the lock: a running task may still log its end
+    if (previous) previous->Stop();  // outside the lock: a running task still records its end
     std::lock_guard lock(s.mutex);
     s.missing = false;
     s.executorMissing = false;

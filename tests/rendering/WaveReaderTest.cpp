@@ -82,7 +82,7 @@ TEST(WaveReader, ReadsWhatSoxAndLibsndfileWrite) {
     auto convert = [&](const char* encoding, const char* out) {
         return std::string("sndfile-convert ") + encoding + " " + src + " " + Quote(dir / out);
     };
-    const std::vector<ToolCase> cases = {
+    std::vector<ToolCase> cases = {
         {"sox u8 mono", sox("-c 1 -b 8 -e unsigned-integer", "a.wav"), "a.wav", 1, 1, 8, 1},
         {"sox s16 stereo", sox("-c 2 -b 16", "b.wav"), "b.wav", 2, 2, 16, 1},
         {"sox s24 stereo", sox("-c 2 -b 24", "c.wav"), "c.wav", 2, 3, 24, 1},
@@ -101,6 +101,15 @@ TEST(WaveReader, ReadsWhatSoxAndLibsndfileWrite) {
         {"sndfile rf64 pcm16", convert("-pcm16", "p.rf64"), "p.rf64", 2, 2, 16, 1},
         {"sndfile rf64 float32", convert("-float32", "q.rf64"), "q.rf64", 2, 4, 32, 2},
     };
+    wavetest::Run("command -v ffmpeg", &status);
+    if (status == 0) {  // where installed
+        auto ffmpeg = [&](const char* codec, const char* out) {
+            return "ffmpeg -v error -y -i " + src + " -c:a " + codec + " " + Quote(dir / out);
+        };
+        cases.push_back({"ffmpeg s16", ffmpeg("pcm_s16le", "r.wav"), "r.wav", 2, 2, 16, 1});
+        cases.push_back({"ffmpeg s24", ffmpeg("pcm_s24le", "s.wav"), "s.wav", 2, 3, 24, 1});
+        cases.push_back({"ffmpeg f32", ffmpeg("pcm_f32le", "t.wav"), "t.wav", 2, 4, 32, 2});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         wavetest::Run(c.command + " 2>&1", &status);

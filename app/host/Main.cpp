@@ -6,6 +6,7 @@
 
 #include <tbs/StartupConfig.h>
 
+#include "ImportDemo.h"
 #include "ProjectDemo.h"
 
 #include "be/FileCache.h"
@@ -78,6 +79,9 @@ int main() {
     std::puts("tbs-host: project");
     const bool projectOk = host::RunProjectDemo();
 
+    std::puts("tbs-host: import");
+    const bool importOk = host::RunImportDemo();
+
     std::puts("tbs-host: the application is deactivated and activated again");
     tbcore::utility::GetAppActivatedSignal()(false);
     tbcore::utility::GetAppActivatedSignal()(true);
@@ -92,7 +96,7 @@ int main() {
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 
-    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk;
+    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && importOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
                 stopped.terminated.size(), ok ? "no problems" : "with problems");
     return ok ? 0 : 1;

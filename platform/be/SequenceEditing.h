@@ -36,9 +36,10 @@ public:
     /// Appends a new empty track (from TrackFactory) to the group of its media type. Empty for
     /// an empty or foreign track.
     virtual InterfaceRef<IAction> CreateAddTrackAction(const InterfaceRef<ITrack>& track) = 0;
-    /// Places the selection's items at `time`: video items on video track `trackIndex`, the
-    /// audio items on the audio tracks from `trackIndex` on, one track each. The action fails,
-    /// placing nothing, when an item has no track to go to. `placed` gets the new items.
+    /// Places the selection's items at `time`: video items on video track `trackIndex`, each
+    /// audio item on the next audio track from `trackIndex` on with its clip's channel count.
+    /// The action fails, placing nothing, when an item has no track to go to. `placed` (kept
+    /// by the caller until the action ran) gets the new items.
     virtual InterfaceRef<IAction> CreatePlaceSelectionAction(const InterfaceRef<ITrackItemGroup>& selection,
                                                              TickTime time, int64_t trackIndex, int64_t reserved,
                                                              bool overwrite, bool ripple, bool linked,

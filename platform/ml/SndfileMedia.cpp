@@ -153,8 +153,12 @@ std::vector<testing::ModuleSpec> DefaultModules() {
         info.format = i;
         if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0 || !info.name || !info.extension) continue;
         const int major = info.format & SF_FORMAT_TYPEMASK;
-        if (major == SF_FORMAT_WAV || major == SF_FORMAT_AIFF || major == SF_FORMAT_RF64 || major == SF_FORMAT_W64) continue;
         const std::string extension = info.extension;
+        // The wave and AIFF modules own these (libsndfile's WAVEX and NIST also say "wav").
+        if (major == SF_FORMAT_RAW) continue;  // needs its format from outside: no file opens as it
+        if (major == SF_FORMAT_WAV || major == SF_FORMAT_AIFF || major == SF_FORMAT_RF64 || major == SF_FORMAT_W64 ||
+            extension == "wav" || extension == "aif" || extension == "aiff" || extension == "aifc")
+            continue;
         sndfile.fileTypes.push_back({FourCCFromExtension(extension), qelcore::string::UTF8to16(info.name),
                                      u"*." + qelcore::string::UTF8to16(extension), 4, {}});
     }

@@ -84,9 +84,11 @@ public:
     std::vector<std::shared_ptr<model::TrackItemImpl>> items;
 };
 
-/// An item using the child clip whole, from 0.
+/// An item using the child clip whole, from 0; none for an audio clip without channels.
 std::shared_ptr<model::TrackItemImpl> ItemFor(const std::shared_ptr<model::ChildClipImpl>& child) {
     if (!child || !child->clip) return nullptr;
+    // An audio clip without channels has nothing to place.
+    if (child->clip->mediaType == kMediaType_Audio && child->clip->GetChannelLayout().empty()) return nullptr;
     auto item = MakeObject<model::TrackItemImpl>();
     item->mediaType = child->clip->mediaType;
     item->start = TickTime(0);
@@ -170,12 +172,19 @@ InterfaceRef<IAction> SequenceImpl::CreatePlaceSelectionAction(const InterfaceRe
     return Ref<IAction>(MakeAction("BE.PlaceSelection", GetProjectImpl(),
                                    [self, group, time, trackIndex, out](ChangeSet& changes) -> int32_t {
         // Find every target first: a selection is placed whole or not at all.
+        // Audio items take the next audio tracks in order that have their clip's channel count.
         std::vector<std::pair<std::shared_ptr<TrackImpl>, std::shared_ptr<TrackItemImpl>>> plan;
-        size_t audioCount = 0;
+        size_t nextAudio = size_t(trackIndex);
         for (const auto& item : group->items) {
             auto g = self->FindGroup(item->mediaType);
-            const size_t index = size_t(trackIndex) + (item->mediaType == kMediaType_Audio ? audioCount++ : 0);
-            if (!g || index >= g->tracks.size()) return qelcore::codes::kGeneralFailure;
+            if (!g) return qelcore::codes::kGeneralFailure;
+            size_t index = size_t(trackIndex);
+            if (item->mediaType == kMediaType_Audio) {
+                const size_t channels = item->childClip->clip->GetChannelLayout().size();
+                while (nextAudio < g->tracks.size() && g->tracks[nextAudio]->layout.size() != channels) ++nextAudio;
+                index = nextAudio++;
+            }
+            if (index >= g->tracks.size()) return qelcore::codes::kGeneralFailure;
             plan.emplace_back(g->tracks[index], item);
         }
         for (auto& [track, prototype] : plan) {

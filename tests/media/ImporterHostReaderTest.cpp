@@ -300,6 +300,26 @@ TEST(ImporterHostReader, ReadyMessageArrivesFromTheDeliveryThread) {
     EXPECT_FALSE(r.reader->IsMediaPending(nullptr));
 }
 
+TEST(ImporterHostReader, ZeroRatesAndRatiosNeitherCrashNorWrap) {
+    MediaFiles files;
+    auto d = testsupport::AudioVideoDescriptor();
+    d.media.audioFrameRate = qelmediatypes::FrameRate(0);
+    d.media.videoFrameRate = qelmediatypes::FrameRate(0);
+    d.media.pixelAspectRatio = {10, 0};
+    ImporterHostReader::Impl reader;
+    UTF16String privateData, text;
+    int code = 0;
+    std::list<UTF16String> messages;
+    ASSERT_TRUE(reader.Initialize(files.Synthetic("zero.synth", d), false, privateData, code, text, messages));
+    EXPECT_EQ(reader.audioFormat.GetSampleRate(), 0);
+    EXPECT_EQ(reader.videoFrameFormat.pixelAspectRatio, (qelmediatypes::PixelAspectRatio{10, 0}));
+    EXPECT_FALSE(reader.videoFormatDescription.empty());
+    // No renderable source at a frame rate of 0.
+    InterfaceRef<ML::IRenderableSource> source;
+    EXPECT_EQ(reader.CreateRenderableCutlistSource(reader.GetCutlistSequence(), source), codes::kGeneralFailure);
+    EXPECT_FALSE(source);
+}
+
 TEST(ImporterHostReader, BeforeInitializeTheGateDecidesPending) {
     ImporterHostReader reader;
     float progress = -1;

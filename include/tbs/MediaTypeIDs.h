@@ -6,7 +6,7 @@
 
 namespace tbs {
 
-/// The media type id of the synthetic black video the library creates.
+/// The identifier of generated black video ("SyntheticMedia_BlackVideo"), built at load.
 TBS_API extern const qelcore::UTF16String kSyntheticMediaTypeID_BlackVideo;
 
 }  // namespace tbs

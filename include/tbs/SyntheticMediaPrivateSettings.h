@@ -3,16 +3,13 @@
 #include <cstdint>
 
 #include <tbs/Export.h>
+#include <tbs/MediaTypeIDs.h>
 
 #include "qelcore/StringConversion.h"
 #include "qelmediatypes/MediaTypes.h"
 #include "qelmediatypes/PixelAspectRatio.h"
 
 namespace tbs {
-
-/// The identifier of generated black video. A constant array (no construction at load), so it
-/// is usable from any static initialiser.
-inline constexpr char16_t kSyntheticMediaTypeID_BlackVideo[] = u"SyntheticMedia_BlackVideo";
 
 /// Describes one synthetic medium: its kind and its video and audio properties. The
 /// application keeps and passes it as JSON text.

@@ -150,6 +150,7 @@ ImporterHostReader::Impl::~Impl() {
     qelcore::messaging::RemoveRawListener(ConformedAudioStation(), this);
     qelcore::messaging::RemoveRawListener(SDKEventStation(), this);
     Close();
+    EndVideoReads();
 }
 
 void ImporterHostReader::Impl::HandleMessage(const qelcore::messaging::Message& message) {
@@ -284,6 +285,7 @@ bool ImporterHostReader::Impl::InitializeMedia(const UTF16String& path, const In
     }
     {
         qelcore::threads::RecursiveMutexGuard guard(readerLock_);
+        std::unique_lock source(sourceMutex_);
         if (guard) sequence_ = sequence;
     }
 
@@ -423,18 +425,19 @@ qelmediatypes::TickTime ImporterHostReader::Impl::GetEmbeddedTimecodeStart() con
 void ImporterHostReader::Impl::ResetVideoSource() {
     qelcore::threads::RecursiveMutexGuard guard(readerLock_);
     if (!guard) return;
+    std::unique_lock source(sourceMutex_);
     videoSource_.Reset();
     if (sequence_) CreateRenderableCutlistSource(sequence_, videoSource_);
 }
 
 InterfaceRef<ML::IRenderableSource> ImporterHostReader::Impl::GetVideoSource() {
-    qelcore::threads::RecursiveMutexGuard guard(readerLock_);
-    return guard ? videoSource_ : InterfaceRef<ML::IRenderableSource>();
+    std::shared_lock source(sourceMutex_);
+    return videoSource_;
 }
 
 InterfaceRef<BE::ISequence> ImporterHostReader::Impl::GetCutlistSequence() {
-    qelcore::threads::RecursiveMutexGuard guard(readerLock_);
-    return guard ? sequence_ : InterfaceRef<BE::ISequence>();
+    std::shared_lock source(sourceMutex_);
+    return sequence_;
 }
 
 InterfaceRef<BE::IProjectItem> ImporterHostReader::Impl::GetClipProjectItem() const {
@@ -444,11 +447,18 @@ InterfaceRef<BE::IProjectItem> ImporterHostReader::Impl::GetClipProjectItem() co
 
 void ImporterHostReader::Impl::CloseAudio() {
     if (abort_) abort_->RequestAbort();
+    {
+        std::lock_guard lock(mixerMutex_);
+        mixer_.reset();
+    }
     gate_->Open();  // a read waiting for the media returns
 }
 
 void ImporterHostReader::Impl::CloseVideo() {
+    EndVideoGeneration();
+    CancelPendingVideoReads();
     qelcore::threads::RecursiveMutexGuard guard(readerLock_);
+    std::unique_lock source(sourceMutex_);
     if (guard) videoSource_.Reset();
 }
 
@@ -468,6 +478,7 @@ bool ImporterHostReader::Impl::Close() {
     CloseVideo();
     {
         qelcore::threads::RecursiveMutexGuard guard(readerLock_);
+        std::unique_lock source(sourceMutex_);
         if (guard) sequence_.Reset();
     }
     StopListeningToMedia();

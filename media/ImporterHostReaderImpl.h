@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include <tbs/Abort.h>
 #include "mf/FrameFormat.h"
 #include "mf/MediaType.h"
+#include "ml/CompilerMixer.h"
 #include "ml/RenderableSource.h"
 #include "qelcore/Executor.h"
 #include "qelcore/Gate.h"
@@ -55,6 +59,21 @@ int32_t CreateMediaInfoDirect(OpenMessages& messages, bool quiet, const UTF16Str
                               InterfaceRef<BE::IMediaInfo>& mediaInfo, MF::BinaryData& privateData,
                               std::map<UTF16String, UTF16String>& options);
 
+/// The reader's pending frame reads, shared with the renderer's completions so that a
+/// completion never touches a reader that is gone.
+struct PendingVideoReads {
+    qelcore::threads::RecursiveMutex lock;
+    std::set<uint32_t> ids;  // under lock
+    /// Set once the reader goes: nothing calls back afterwards.
+    bool closed = false;     // under lock
+    /// Counts CloseVideo calls, so a request that raced one is not started after it.
+    uint64_t generation = 0;  // under lock
+    // Callbacks running now, by thread (the reader's destructor waits for the others).
+    std::mutex flightMutex;
+    std::condition_variable flightDone;
+    std::multiset<std::thread::id> inFlight;
+};
+
 class ImporterHostReader::Impl : public qelcore::messaging::Listener {
 public:
     Impl();
@@ -69,6 +88,15 @@ public:
     bool Close();
     void CloseAudio();
     void CloseVideo();
+
+    // Reads (audio on the caller's thread, video frames on the renderer's).
+    bool ReadAudio(int64_t startFrame, uint64_t channelCount, uint64_t frameCount, float** channelBuffers,
+                   uint64_t& framesRead);
+    bool ReadVideoFrame(const qelmediatypes::TickTime& time, qelplayer::VideoFrame* frame,
+                        const VideoFrameCallback& callback);
+    void SetDesiredFrameFormat(const qelmediatypes::VideoFrameHeader& header, qelmediatypes::RenderQuality quality);
+    void CancelPendingVideoReads();
+    uint64_t GetNumPendingVideoReads() const;
 
     // Cut lists: the one-clip sequence the reader renders from.
     int BuildCutlist(const InterfaceRef<BE::IMasterClip>& masterClip, InterfaceRef<BE::ISequence>& sequence);
@@ -91,7 +119,6 @@ public:
     qelmediatypes::TickTime videoDuration{qelmediatypes::TickTime::kNotReadTicks};
     qelmediatypes::FrameRate videoFrameRate = qelmediatypes::kTime_Unset;
     MF::FrameFormat videoFrameFormat;
-    MF::FrameFormat desiredFrameFormat;
     UTF16String videoFormatDescription;
     boost::signals2::signal<void()> mediaChanged;
 
@@ -111,6 +138,15 @@ private:
     void ResetVideoSource();
     void OnMediaInfoChanged();
     void StopListeningToMedia();
+    int32_t ReadAudioBlock(int64_t startFrame, uint64_t channelCount, uint64_t frameCount, float** channelBuffers,
+                           uint64_t& framesRead);
+    std::shared_ptr<ML::CompilerMixer> MakeMixer(uint64_t frames, qelmediatypes::TickTime start);
+    /// The desired frame format, or the media's own until one was set.
+    MF::FrameFormat GetRequestFormat() const;
+    /// Cancels what is pending and waits for callbacks running on other threads.
+    void EndVideoReads();
+    /// Marks the video closed for requests in flight on other threads.
+    void EndVideoGeneration();
 
     // Shared with the message thread (under stateMutex_).
     mutable std::mutex stateMutex_;
@@ -120,15 +156,25 @@ private:
     qelcore::utility::ImmutableString mediaStation_;
     bool listeningToMedia_ = false;
 
-    InterfaceRef<BE::ISequence> sequence_;            // under readerLock_
-    InterfaceRef<ML::IRenderableSource> videoSource_;  // under readerLock_
+    // Written under readerLock_ and sourceMutex_ (unique); frame requests only try it shared,
+    // so that they neither wait for a writer nor turn each other away.
+    std::shared_mutex sourceMutex_;
+    InterfaceRef<BE::ISequence> sequence_;
+    InterfaceRef<ML::IRenderableSource> videoSource_;
     std::atomic<float> progress_{0.0f};
     std::shared_ptr<qelcore::threads::Gate> gate_ = std::make_shared<qelcore::threads::Gate>(false);
     uint32_t cachingFlags_ = 0;
     std::shared_ptr<Abort> abort_ = Abort::Create();
     qelcore::threads::ExecutorRef cutlistExecutor_;
     qelcore::threads::RecursiveMutex readerLock_;
-    qelcore::threads::RecursiveMutex pendingLock_;
+    std::shared_ptr<PendingVideoReads> videoReads_ = std::make_shared<PendingVideoReads>();
+    // The mixer between reads; a read takes it out while it renders.
+    std::mutex mixerMutex_;
+    std::shared_ptr<ML::CompilerMixer> mixer_;
+    uint64_t mixerBlockSize_ = 0;
+    mutable std::mutex formatMutex_;
+    MF::FrameFormat desiredFrameFormat_;  // under formatMutex_
+    bool desiredFrameFormatSet_ = false;  // under formatMutex_
     std::shared_ptr<OpenMessages> messages_ = std::make_shared<OpenMessages>();
 };
 

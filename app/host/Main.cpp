@@ -7,6 +7,7 @@
 #include <tbs/StartupConfig.h>
 
 #include "ImportDemo.h"
+#include "MediaReadDemo.h"
 #include "ProjectDemo.h"
 
 #include "be/FileCache.h"
@@ -82,6 +83,9 @@ int main() {
     std::puts("tbs-host: import");
     const bool importOk = host::RunImportDemo();
 
+    std::puts("tbs-host: reading media");
+    const bool mediaOk = host::RunMediaReadDemo(scratch);
+
     std::puts("tbs-host: the application is deactivated and activated again");
     tbcore::utility::GetAppActivatedSignal()(false);
     tbcore::utility::GetAppActivatedSignal()(true);
@@ -96,7 +100,7 @@ int main() {
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 
-    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && importOk;
+    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && importOk && mediaOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
                 stopped.terminated.size(), ok ? "no problems" : "with problems");
     return ok ? 0 : 1;

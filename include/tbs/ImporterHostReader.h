@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 
+#include <boost/function.hpp>
 #include <boost/signals2/signal.hpp>
 
 #include <tbs/Export.h>
@@ -12,6 +13,9 @@
 #include "qelmediatypes/MediaTypes.h"
 #include "qelmediatypes/PixelAspectRatio.h"
 #include "qelmediatypes/PixelFormat.h"
+#include "qelmediatypes/RenderQuality.h"
+#include "qelmediatypes/VideoFrameHeader.h"
+#include "qelplayer/VideoFrame.h"
 
 namespace tbs {
 
@@ -57,6 +61,29 @@ public:
     bool Close();
     void CloseAudio();
     void CloseVideo();
+
+    /// Reads `frameCount` frames from sample frame `startFrame` into `channelCount` buffers
+    /// (in the order of the audio format's layout, each of at least `frameCount` floats).
+    /// Waits while the media is pending. True when all frames were read; `framesRead` gets
+    /// the frames delivered. False at once after CloseAudio, and for more channels than the
+    /// layout has (or 64), null buffers, a negative start or counts beyond 32 bits.
+    bool ReadAudio(int64_t startFrame, uint64_t channelCount, uint64_t frameCount, float** channelBuffers,
+                   uint64_t& framesRead);
+
+    /// Gets the result (negative: failed) and the frame passed in.
+    using VideoFrameCallback = boost::function<void(int, qelplayer::VideoFrame*)>;
+
+    /// Asks for the frame at `time`. It is rendered on the renderer's thread and handed to
+    /// `callback` there, put into `frame` (may be null); while the media is pending or the
+    /// reader busy, a still image is handed over at once on this thread instead. True when a
+    /// render was started or a still image handed over.
+    bool ReadVideoFrame(const qelmediatypes::TickTime& time, qelplayer::VideoFrame* frame,
+                        const VideoFrameCallback& callback);
+    /// The shape of frames asked for from now on (until set: the media's own).
+    void SetDesiredFrameFormat(const qelmediatypes::VideoFrameHeader& header, qelmediatypes::RenderQuality quality);
+    /// Cancels every pending frame read: none of them calls back afterwards.
+    void CancelPendingVideoReads();
+    uint64_t GetNumPendingVideoReads() const;
 
     class Impl;
 

@@ -273,6 +273,11 @@ InterfaceRef<qelcore::classref::UnknownBase> Create() {
 }  // namespace ImporterFactory
 
 namespace detail {
+std::shared_ptr<MediaSource> GetMediaSource(const BE::IMediaInfo* mediaInfo) {
+    const auto* info = dynamic_cast<const MediaInfoImpl*>(mediaInfo);
+    return info ? info->GetSource() : nullptr;
+}
+
 float SyntheticSample(size_t channel, int64_t frame) {
     const int64_t v = (frame + 101 * int64_t(channel)) % 2048;
     return float((v < 0 ? v + 2048 : v) - 1024) / 1024.0f;

@@ -108,6 +108,8 @@ void ResetMediaBackend();
 namespace detail {
 /// The synthetic sample of channel c, frame n.
 float SyntheticSample(size_t channel, int64_t frame);
+/// The samples behind an opened media information of the media backend; null for others.
+std::shared_ptr<MediaSource> GetMediaSource(const BE::IMediaInfo* mediaInfo);
 /// Opens `path` with libsndfile: 0 and the description, or a negative importer code.
 int32_t OpenSndfileMedia(const UTF16String& path, MediaDescription& description, std::shared_ptr<MediaSource>& source);
 /// The default modules: libsndfile's formats and the synthetic one.

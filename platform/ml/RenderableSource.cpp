@@ -12,6 +12,10 @@ public:
     }
     qelmediatypes::FrameRate GetFrameRate() const override { return rate_; }
     qelcore::classref::InterfaceRef<BE::ISequence> GetSequence() const override { return sequence_; }
+    void GetRenderTimeRange(qelmediatypes::TickTime time, const CutlistRenderParams&,
+                            std::pair<qelmediatypes::TickTime, qelmediatypes::TickTime>& range) const override {
+        range = {time, time + rate_};
+    }
 
 private:
     qelcore::classref::InterfaceRef<BE::ISequence> sequence_;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "be/Sequence.h"
+#include <utility>
+
 #include "mf/RenderableCutlistProvider.h"
+#include "ml/CutlistRenderParams.h"
 #include "qelcore/GuidLiteral.h"
 #include "qelcore/ImmutableString.h"
 #include "qelcore/InterfaceRef.h"
@@ -17,6 +20,9 @@ public:
     virtual qelmediatypes::FrameRate GetFrameRate() const = 0;
     /// The sequence rendered.
     virtual qelcore::classref::InterfaceRef<BE::ISequence> GetSequence() const = 0;
+    /// The span a render at `time` covers: one frame from `time` on.
+    virtual void GetRenderTimeRange(qelmediatypes::TickTime time, const CutlistRenderParams& params,
+                                    std::pair<qelmediatypes::TickTime, qelmediatypes::TickTime>& range) const = 0;
 };
 
 /// A renderable source of the provider's cut list at `rate`; empty when the provider has none

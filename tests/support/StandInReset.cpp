@@ -10,8 +10,10 @@
 #include "ds/GPUSniffer.h"
 #include "frame/StepRecords.h"
 #include "mf/MediaManager.h"
+#include "ml/CompilerMixer.h"
 #include "ml/MediaBackend.h"
 #include "ml/MediaLayer.h"
+#include "ml/VideoRenderer.h"
 #include "qelcore/ApplicationInfo.h"
 #include "qelcore/BinaryEncoding.h"
 #include "qelcore/CallLog.h"
@@ -49,6 +51,8 @@ class ResetListener : public ::testing::EmptyTestEventListener {
 
 void ResetStandIns() {
     // First take down whatever a test started, while the other stand-ins still answer.
+    ML::testing::ResetVideoRenderer();
+    ML::testing::ResetCompilerMixer();
     qelcore::config::testing::ResetInitialization();
     tbs::startup::testing::ResetStepStates();
     qelcore::debug::DebugDatabase::Instance().Clear();

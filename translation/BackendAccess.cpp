@@ -188,7 +188,11 @@ bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& ob
 bool IsZQTProject(const InterfaceRef<BE::IProject>& project) {
     auto properties = Query<BE::IProperties>(project);
     bool value = false;
-    return GetBoolProperty(properties, tbs::constants::kUseKdProjNativeImporter, value) && value;
+    try {
+        return GetBoolProperty(properties, tbs::constants::kUseKdProjNativeImporter, value) && value;
+    } catch (const BE::exSerializeableTypeMismatch&) {
+        return false;  // the key holds something else (a foreign or damaged file): not the switch
+    }
 }
 
 // ---- Conversions ------------------------------------------------------------------------

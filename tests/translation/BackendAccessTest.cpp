@@ -90,6 +90,9 @@ TEST_F(BackendAccessTest, IsZQTProject) {
     EXPECT_FALSE(tbs::project::IsZQTProject(builder.Project()));
     props->Write(tbs::constants::kUseKdProjNativeImporter, BE::SerializeableValue<bool>(true), true);
     EXPECT_TRUE(tbs::project::IsZQTProject(builder.Project()));
+    // A key of another type answers false instead of throwing into the host.
+    props->Write(tbs::constants::kUseKdProjNativeImporter, BE::SerializeableValue<int32_t>(1), true);
+    EXPECT_FALSE(tbs::project::IsZQTProject(builder.Project()));
 }
 
 TEST_F(BackendAccessTest, TrackItemContentAndMedia) {

@@ -7,6 +7,7 @@
 
 #include "be/Messages.h"
 #include "frame/StaticConstants.h"
+#include "project/OpenFailure.h"
 #include "project/ProjectItems.h"
 #include "project/ProjectMessageWrapper.h"
 #include "qelcore/ClassRegistry.h"
@@ -20,6 +21,9 @@ using qelcore::classref::InterfaceRef;
 using qelcore::classref::Query;
 
 namespace {
+
+/// The error code of the failure text when opening threw.
+constexpr const char16_t* kOpenThrewCode = u"Exception";
 
 using ItemPtr = BEProjectWrapper::ItemPtr;
 using ItemVector = BEProjectWrapper::ItemVector;
@@ -102,7 +106,14 @@ bool BEProjectWrapper::CreateProject() {
 
 bool BEProjectWrapper::OpenProject(std::set<UTF16String>& loadMessages, UTF16String& error, const Progress& progress) {
     CloseProject();
-    const bool opened = ProjectOpener::OpenProject(path_, ProgressOf(progress), handle_->project, loadMessages, error);
+    bool opened = false;
+    try {
+        opened = ProjectOpener::OpenProject(path_, ProgressOf(progress), handle_->project, loadMessages, error);
+    } catch (...) {
+        // A back end that throws while loading is a failed open for the application, not a crash.
+        qelcore::logging::LogException("tbs::project::BEProjectWrapper::OpenProject", std::current_exception());
+        error = ProjectOpener::FailedToOpenText(kOpenThrewCode);
+    }
     // A failed open may leave a half-loaded project behind: it is not ours.
     if (!opened) handle_->project.Reset();
     openResult_ = opened && !handle_->project.IsEmpty();

@@ -6,6 +6,7 @@
 #include <tbs/project/IProgressDescription.h>
 
 #include "be/ProjectLoad.h"
+#include "project/OpenFailure.h"
 #include "frame/ScopedProgressPhase.h"
 #include "frame/StaticConstants.h"
 #include "ml/ProjectLoadSupport.h"
@@ -118,11 +119,13 @@ bool RunPostLoad(const InterfaceRef<BE::IProject>& project, const InterfaceRef<B
 
 }  // namespace
 
+UTF16String FailedToOpenText(const UTF16String& code) { return qelcore::config::LocalizeAndReplace(kFailedKey, code); }
+
 bool OpenProject(const UTF16String& path, const InterfaceRef<BE::IProgress>& progress, InterfaceRef<BE::IProject>& project,
                  std::set<UTF16String>& loadMessages, UTF16String& error) {
     auto backend = BE::GetBackend();
     if (backend.IsEmpty()) {
-        error = qelcore::config::LocalizeAndReplace(kFailedKey, kBackendMissingCode);
+        error = FailedToOpenText(kBackendMissingCode);
         return false;
     }
     UTF16String openPath = path;
@@ -141,7 +144,7 @@ bool OpenProject(const UTF16String& path, const InterfaceRef<BE::IProgress>& pro
     bool postLoadFailed = false;
     if (result >= 0) {
         if (project.IsEmpty()) {
-            error = qelcore::config::LocalizeAndReplace(kFailedKey, kNoProjectCode);
+            error = FailedToOpenText(kNoProjectCode);
             return false;
         }
         if (!RunPostLoad(project, progress, loadMessages)) {
@@ -155,9 +158,9 @@ bool OpenProject(const UTF16String& path, const InterfaceRef<BE::IProgress>& pro
         error = qelcore::config::Localizer::Get(kIncompatibleKey);
         loadMessages.insert(error);
     } else if (postLoadFailed) {
-        error = qelcore::config::LocalizeAndReplace(kFailedKey, tbs::constants::kPostProcessLoadErr);
+        error = FailedToOpenText(tbs::constants::kPostProcessLoadErr);
     } else {
-        error = qelcore::config::LocalizeAndReplace(kFailedKey, Decimal(result));
+        error = FailedToOpenText(Decimal(result));
     }
     return false;
 }

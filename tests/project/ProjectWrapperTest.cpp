@@ -455,6 +455,7 @@ TEST_F(ProjectWrapperTest, FailedOpenLeavesTheWrapperWithoutProject) {
         const char* name;
         std::function<void()> fault;
         BEProjectWrapper::Progress progress;
+        UTF16String error = {};  // checked when given
     };
     const std::vector<Case> cases = {
         {"the back end fails", [] { BE::testing::SetOpenResult(qelcore::codes::kGeneralFailure); }, {}},
@@ -462,6 +463,8 @@ TEST_F(ProjectWrapperTest, FailedOpenLeavesTheWrapperWithoutProject) {
         {"the back end answers no project", [] { BE::testing::SetOpenSucceedsWithoutProject(true); }, {}},
         {"the application cancels", [] { BE::testing::SetOpenProgressSteps(2); },
          [](float, const UTF16String&) { return true; }},
+        {"the back end throws", [] { BE::testing::SetOpenThrows(true); }, {},
+         u"Failed to open Keldran Pro Project (Error Code: Exception)"},
         {"the file is gone", [this] { std::filesystem::remove(temp / "Show.sproj"); }, {}},
     };
     for (const auto& c : cases) {
@@ -472,6 +475,10 @@ TEST_F(ProjectWrapperTest, FailedOpenLeavesTheWrapperWithoutProject) {
         std::set<UTF16String> messages;
         UTF16String error;
         EXPECT_FALSE(project->OpenProject(messages, error, c.progress));
+        EXPECT_FALSE(error.empty());
+        if (!c.error.empty()) {
+            EXPECT_EQ(error, c.error);
+        }
         EXPECT_TRUE(project->GetProjectHandle()->project.IsEmpty());
         EXPECT_EQ(project->GetRootProjectItemWrapper(), nullptr);
         EXPECT_TRUE(project->GetProjectItemWrapperVector().empty());

@@ -60,7 +60,8 @@ public:
     bool CreateProject();
     /// Opens the file at the path with progress through the project opener (an open
     /// project is closed first). False, and no project, when the open failed or gave none;
-    /// `loadMessages` and `error` are as the opener left them.
+    /// `loadMessages` and `error` are as the opener left them (when the back end threw,
+    /// `error` is the failure text with error code "Exception").
     bool OpenProject(std::set<qelcore::UTF16String>& loadMessages, qelcore::UTF16String& error, const Progress& progress);
     /// Closes the project without saving; its item wrappers leave the wrapper (they stay
     /// valid for whoever holds them). Does nothing without a project.

@@ -107,6 +107,31 @@ TEST_F(BackendFileTest, SavedProjectOpensAgainUnchanged) {
     BE::SerializeableValue<qelmediatypes::TickTime> value;
     EXPECT_TRUE(Query<BE::IProperties>(opened)->Read(BE::IProperties::Key("T.Time"), value));
     EXPECT_TRUE(value.GetValue().IsUnset());
+    // Checks of what only the file carries over, so that a field both sides of the text
+    // comparison drop still shows.
+    EXPECT_EQ(clip->GetSpeed(), 2.0);
+    auto leading = Query<BE::IClipTrackItem>(item)->GetLeadingTransition();
+    ASSERT_TRUE(leading);
+    EXPECT_EQ(leading->GetTransition()->GetMatchName().ToString(), "AudioCrossfade");
+    EXPECT_EQ(leading->GetEnd(), ProjectBuilder::Seconds(1));
+    auto chain = Query<BE::IComponentOwner>(item)->GetComponentChain();
+    ASSERT_EQ(chain->GetComponentCount(), 1u);
+    EXPECT_EQ(chain->GetComponentAt(0)->GetComponentID(), 7u);
+    auto param = chain->GetComponentAt(0)->GetParamAt(0);
+    EXPECT_EQ(param->GetStaticValue(), 0.5);
+    EXPECT_EQ(param->GetKeyframes(), (std::vector<BE::ParamKeyframe>{{ProjectBuilder::Seconds(1), 0.25, 1}}));
+    auto markers = Query<BE::IMarkerOwner>(main)->GetMarkers();
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0]->GetName(), u"Intro");
+    EXPECT_EQ(markers[0]->GetComment(), u"first");
+    EXPECT_EQ(markers[0]->GetStart(), ProjectBuilder::Seconds(1));
+    auto music = Query<BE::IProjectItemContainer>(opened->GetRootItem())->GetItems().at(0);
+    EXPECT_EQ(music->GetName(), u"Music");
+    BE::SerializeableValue<float> fraction(0.0f);
+    EXPECT_TRUE(Query<BE::IProperties>(music)->Read(BE::IProperties::Key("T.Float"), fraction));
+    EXPECT_EQ(fraction.GetValue(), 0.1f);
+    auto file = Query<BE::IProjectItemContainer>(music)->GetItems().at(0);
+    EXPECT_EQ(Query<BE::IFileProjectItem>(file)->GetPath(), u"/media/ä.wav");
     // New objects get ids above every id read.
     auto fresh = BE::ProjectItemFactory::CreateBinProjectItem(u"new");
     EXPECT_GT(Query<BE::INode>(fresh)->GetNodeID(), Query<BE::INode>(item)->GetNodeID());

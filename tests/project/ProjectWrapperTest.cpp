@@ -250,6 +250,30 @@ TEST_F(ProjectWrapperTest, AddedItemsAreReportedWithTheApplicationsOwnWrappers) 
     EXPECT_FALSE(project->CanAddProjectItem(folder, nullptr));  // ours already
 }
 
+TEST_F(ProjectWrapperTest, ConnectionsEndTheirSlots) {
+    ASSERT_TRUE(project->CreateProject());
+    int calls = 0;
+    auto count = [&](const ChangeMap&) { ++calls; };
+    std::vector<boost::signals2::connection> connections = {
+        project->ConnectProjectItemsAdded(count), project->ConnectProjectItemsMoved(count),
+        project->ConnectProjectItemsRemoved(count), project->ConnectProjectDirtyStateChanged([&](bool) { ++calls; })};
+    auto edit = [&] {
+        auto folder = Folder(u"F");
+        auto file = File(u"a");
+        project->MoveProjectItems({file}, folder);
+        project->RemoveProjectItems({folder});
+    };
+    edit();
+    EXPECT_EQ(calls, 8);  // added twice, moved, removed, and dirty after each of the four
+    for (auto& connection : connections) {
+        EXPECT_TRUE(connection.connected());
+        connection.disconnect();
+    }
+    calls = 0;
+    edit();
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(ProjectWrapperTest, CreateQueryAndClose) {
     auto loose = factory::CreateFileProjectItemWrapper(u"/media/a.wav");
     EXPECT_FALSE(project->CanAddProjectItem(loose, nullptr));

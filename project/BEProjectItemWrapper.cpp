@@ -2,6 +2,7 @@
 
 #include "be/Properties.h"
 #include "project/ProjectItems.h"
+#include "translation/BackendAccess.h"
 
 namespace tbs::project {
 
@@ -23,29 +24,6 @@ BEPRojectItemWrapperType TypeOfKind(int32_t kind) {
         default:
             return kBEProjectItemWrapperType_Unknown;
     }
-}
-
-/// Reads `key` into a value object of type T; false when the store has no such value.
-template <typename T>
-bool ReadValue(const InterfaceRef<BE::IProperties>& store, const ImmutableString& key, T& value) {
-    store->Prepare();
-    BE::SerializeableValue<T> holder(value);
-    try {
-        if (!store->Read(key, holder)) return false;
-    } catch (const BE::exSerializeableTypeMismatch&) {
-        return false;  // the key holds a value of another type: not ours to read
-    }
-    value = holder.GetValue();
-    return true;
-}
-
-template <typename T>
-bool WriteValue(const InterfaceRef<BE::IProperties>& store, const ImmutableString& key, const T& value) {
-    if (store->IsReadOnly(key)) {
-        WarnReadOnlyProperty(store);
-        return false;
-    }
-    return store->Write(key, BE::SerializeableValue<T>(value), true) >= 0;
 }
 
 }  // namespace
@@ -91,31 +69,19 @@ void BEProjectItemWrapper::SetPath(const UTF16String& path) {
 }
 
 bool BEProjectItemWrapper::GetProperty(const ImmutableString& key, UTF16String& value) const {
-    if (!handle_) return false;
-    auto store = Query<BE::IProperties>(handle_->item);
-    if (!store) return false;
-    std::string text = qelcore::string::UTF16to8(value);
-    if (!ReadValue(store, key, text)) return false;
-    value = qelcore::string::UTF8to16(text);
-    return true;
+    return handle_ && ReadOfOwnType([&] { return GetStringProperty(Query<BE::IProperties>(handle_->item), key, value); });
 }
 
 bool BEProjectItemWrapper::GetProperty(const ImmutableString& key, bool& value) const {
-    if (!handle_) return false;
-    auto store = Query<BE::IProperties>(handle_->item);
-    return store && ReadValue(store, key, value);
+    return handle_ && ReadOfOwnType([&] { return GetBoolProperty(Query<BE::IProperties>(handle_->item), key, value); });
 }
 
 bool BEProjectItemWrapper::SetProperty(const ImmutableString& key, const UTF16String& value) {
-    if (!handle_) return false;
-    auto store = Query<BE::IProperties>(handle_->item);
-    return store && WriteValue(store, key, qelcore::string::UTF16to8(value));
+    return handle_ && WriteCheckedProperty(handle_->item, key, value);
 }
 
 bool BEProjectItemWrapper::SetProperty(const ImmutableString& key, bool value) {
-    if (!handle_) return false;
-    auto store = Query<BE::IProperties>(handle_->item);
-    return store && WriteValue(store, key, value);
+    return handle_ && WriteCheckedProperty(handle_->item, key, BE::SerializeableValue<bool>(value));
 }
 
 bool BEProjectItemWrapper::RemoveProperty(const ImmutableString& key) {

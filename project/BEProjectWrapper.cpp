@@ -10,6 +10,7 @@
 #include "project/OpenFailure.h"
 #include "project/ProjectItems.h"
 #include "project/ProjectMessageWrapper.h"
+#include "translation/BackendAccess.h"
 #include "qelcore/ClassRegistry.h"
 #include "qelcore/Logging.h"
 #include "qelcore/Messaging.h"
@@ -63,11 +64,8 @@ int64_t ReadActiveID(const InterfaceRef<BE::IProperties>& store) {
     if (!store) return 0;
     store->Prepare();
     BE::SerializeableValue<int64_t> value(0);
-    try {
-        if (!store->Read(tbs::constants::kActiveProjectItemNodeIDKey, value)) return 0;
-    } catch (const BE::exSerializeableTypeMismatch&) {
-        return 0;  // something else is stored under the key: no active item of ours
-    }
+    // Something else stored under the key is no active item of ours.
+    if (!ReadOfOwnType([&] { return store->Read(tbs::constants::kActiveProjectItemNodeIDKey, value); })) return 0;
     return value.GetValue();
 }
 

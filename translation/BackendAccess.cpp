@@ -188,11 +188,8 @@ bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& ob
 bool IsZQTProject(const InterfaceRef<BE::IProject>& project) {
     auto properties = Query<BE::IProperties>(project);
     bool value = false;
-    try {
-        return GetBoolProperty(properties, tbs::constants::kUseKdProjNativeImporter, value) && value;
-    } catch (const BE::exSerializeableTypeMismatch&) {
-        return false;  // the key holds something else (a foreign or damaged file): not the switch
-    }
+    // A key holding something else (a foreign or damaged file) is not the switch.
+    return ReadOfOwnType([&] { return GetBoolProperty(properties, tbs::constants::kUseKdProjNativeImporter, value); }) && value;
 }
 
 // ---- Conversions ------------------------------------------------------------------------

@@ -60,6 +60,17 @@ bool GetUtf8StringProperty(BE::IProperties* properties, const PropertyKey& key, 
 bool GetStringProperty(BE::IProperties* properties, const PropertyKey& key, UTF16String& value);
 bool GetTickTimeProperty(BE::IProperties* properties, const PropertyKey& key, qelmediatypes::TickTime& value);
 
+/// Runs a typed read for an exported call: a key holding a value of another type reads as
+/// absent (false, value untouched) instead of raising BE::exSerializeableTypeMismatch.
+template <typename Read>
+bool ReadOfOwnType(Read&& read) {
+    try {
+        return read();
+    } catch (const BE::exSerializeableTypeMismatch&) {
+        return false;
+    }
+}
+
 /// The setter's answer.
 int32_t SetTickTimeProperty(BE::IProperties* properties, const PropertyKey& key, qelmediatypes::TickTime time, bool flag);
 

@@ -93,6 +93,19 @@ inline bool WaitUntilRenderable(ImporterHostReader& reader) {
     return false;
 }
 
+/// A test with a small synthetic clip open and rendering; the probing render is forgotten.
+class RenderableReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reader_ = OpenReader(files_.Synthetic("clip.synth", SmallAudioVideoDescriptor()));
+        ASSERT_TRUE(reader_);
+        ASSERT_TRUE(WaitUntilRenderable(*reader_));
+        ML::testing::ResetVideoRenderer();
+    }
+    MediaFiles files_;
+    boost::shared_ptr<ImporterHostReader> reader_;
+};
+
 /// The wrapped frame's header and pixels, as the application sees them.
 struct SeenFrame {
     const qelmediatypes::VideoFrameHeader* header = nullptr;

@@ -18,12 +18,11 @@ using testsupport::FrameCatch;
 using testsupport::MediaFiles;
 using testsupport::OpenReader;
 
-class ReaderThreads : public ::testing::Test {
+class ReaderThreads : public testsupport::RenderableReaderTest {
 protected:
     void SetUp() override {
-        reader_ = OpenReader(files_.Synthetic("clip.synth", testsupport::SmallAudioVideoDescriptor()));
-        ASSERT_TRUE(reader_);
-        ASSERT_TRUE(testsupport::WaitUntilRenderable(*reader_));
+        RenderableReaderTest::SetUp();
+        if (HasFatalFailure()) return;
         reader_->SetDesiredFrameFormat(testsupport::FrameHeader(8, 8), qelmediatypes::kRenderQuality_High);
     }
     /// `threads` threads each asking for `each` frames at once.
@@ -40,8 +39,6 @@ protected:
         for (auto& r : readers) r.join();
         EXPECT_EQ(started.load(), threads * each);
     }
-    MediaFiles files_;
-    boost::shared_ptr<ImporterHostReader> reader_;
 };
 
 TEST_F(ReaderThreads, ThreadsReadingWhileRendersAreHeldAreAllPendingThenDone) {

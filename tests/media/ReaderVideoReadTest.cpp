@@ -47,17 +47,7 @@ bool IsStill(const SeenFrame& seen, int32_t kind) {
     return seen.Width() > 0;
 }
 
-class ReaderVideoRead : public ::testing::Test {
-protected:
-    void SetUp() override {
-        reader_ = OpenReader(files_.Synthetic("clip.synth", testsupport::SmallAudioVideoDescriptor()));
-        ASSERT_TRUE(reader_);
-        ASSERT_TRUE(testsupport::WaitUntilRenderable(*reader_));
-        ML::testing::ResetVideoRenderer();  // forget the probing render
-    }
-    MediaFiles files_;
-    boost::shared_ptr<ImporterHostReader> reader_;
-};
+using ReaderVideoRead = testsupport::RenderableReaderTest;
 
 TEST_F(ReaderVideoRead, FramesCarryTheSourcesPixelsAtTheRequestedTimes) {
     reader_->SetDesiredFrameFormat(FrameHeader(48, 20), qelmediatypes::kRenderQuality_High);

@@ -37,8 +37,9 @@ class IExecutor : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIExecutor;
     /// Applies the action at once on the calling thread under the upgrade lock. Answers 0 or
-    /// positive on success; negative on failure, in which case nothing changed. `out` is
-    /// reserved for the action's product and left empty by the edits made so far.
+    /// positive on success; negative on failure, in which case nothing changed (a compound
+    /// keeps what its actions before the failing one did). `out` is reserved for the action's
+    /// product and left empty by the edits made so far.
     virtual int32_t Execute(const InterfaceRef<IAction>& action, InterfaceRef<UnknownBase>& out) = 0;
 };
 

@@ -540,6 +540,11 @@ TEST_F(ProjectWrapperTest, ActiveItemIsStoredInTheProjectAndClearedWithItsItem) 
     project->SetActiveProjectItem(named.at("notes"));
     project->RemoveProjectItems({named.at("Empty")});
     EXPECT_EQ(project->GetActiveProjectItem(), named.at("notes"));
+
+    // Two items carrying the stored id (a damaged project): neither is the active item.
+    BE::model::ImplOf<BE::model::ProjectItemImpl>(Ref(File(u"twin")))
+        ->SetNodeID(static_cast<uint64_t>(named.at("notes")->GetItemID()));
+    EXPECT_EQ(project->GetActiveProjectItem(), nullptr);
 }
 
 TEST_F(ProjectWrapperTest, ReadOnlyActiveItemIsNeitherChangedNorRemoved) {

@@ -24,11 +24,13 @@ public:
         lockHeld = BE::GetBackendUpgradeLock().IsHeldByCurrentThread();
         onMainThread = qelcore::threads::CurrentThreadIsMainThread();
         ++calls;
+        if (delay.count() != 0) std::this_thread::sleep_for(delay);
         if (throws) throw std::runtime_error("executor broke");
         return result;
     }
     int32_t result = 0;
     bool throws = false;
+    std::chrono::milliseconds delay{0};
     std::atomic<int> calls{0};
     std::atomic<bool> lockHeld{false};
     std::atomic<bool> onMainThread{false};
@@ -97,6 +99,17 @@ TEST(ExecuteAction, AWorkerWhoseMainThreadNeverAnswersGivesUpAndTheLateCallDoesN
     EXPECT_EQ(qelcore::threads::testing::GetPendingMainThreadTaskCount(), 1u);
     qelcore::threads::testing::PumpMainThread();  // the late call runs now
     EXPECT_EQ(fake->calls, 0) << "an abandoned call must not apply its edit";
+}
+
+TEST(ExecuteAction, AnActionStillRunningWhenTheWaitEndsGivesItsOwnAnswer) {
+    qelcore::threads::testing::SetGateWaitCap(std::chrono::milliseconds(20));
+    auto fake = qelcore::classref::MakeObject<FakeExecutor>();
+    fake->delay = std::chrono::milliseconds(300);  // outlasts the worker's wait
+    const int result = RunFromWorker(Noop(), qelcore::classref::RefTo<BE::IExecutor>(fake));
+    // Normally the main thread starts at once and the edit is applied: 0. Had it started only
+    // after the wait ended, the call was dropped: 1. An applied edit never answers 1.
+    EXPECT_EQ(result, fake->calls == 1 ? 0 : 1);
+    EXPECT_LE(fake->calls, 1);
 }
 
 TEST(ExecuteAction, ARefusedPostAnswersOneAtOnce) {

@@ -8,6 +8,7 @@
 #include "be/Messages.h"
 #include "be/Preferences.h"
 #include "be/Project.h"
+#include "frame/StaticConstants.h"
 #include "mf/MediaManager.h"
 #include "qelcore/ClassRegistry.h"
 #include "qelcore/Listener.h"
@@ -57,7 +58,7 @@ class MediaCacheDatabaseHelper::Impl : public qelcore::messaging::Listener {
 public:
     Impl()
         : cleaner_(InterfaceRef<YRL::IMediaCacheCleaner>::QueryFrom(
-              qelcore::classref::CreateClassInstanceRef(YRL::kMediaCacheCleanerClassID))) {}
+              qelcore::classref::CreateClassInstanceRef(constants::kMediaCacheCleanerClassID))) {}
 
     ~Impl() override { Stop(); }
 

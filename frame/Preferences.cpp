@@ -4,6 +4,7 @@
 #include "be/Preferences.h"
 #include "be/Project.h"
 #include "frame/PreferenceOverrides.h"
+#include "frame/StaticConstants.h"
 #include "frame/StepRecords.h"
 #include "ml/MediaLayer.h"
 #include "qelcore/Directories.h"
@@ -83,10 +84,7 @@ void ApplyPreferenceOverrides() {
 
 }  // namespace startup
 
-const UTF16String& GetPreferencesFileName() {
-    static const UTF16String name = qelcore::string::AsciiToUTF16("Strandel Prefs.xml");
-    return name;
-}
+const UTF16String& GetPreferencesFileName() { return constants::kPreferencesFileName; }
 
 bool LoadPreferencesFromFile(const qelcore::filesupport::File& file) {
     bool loaded = false;

@@ -87,6 +87,7 @@ int main() {
     const bool mediaOk = host::RunMediaReadDemo(scratch);
 
     std::puts("tbs-host: the application is deactivated and activated again");
+    qelcore::testing::ClearCallLog();  // the demos above print their own results
     tbcore::utility::GetAppActivatedSignal()(false);
     tbcore::utility::GetAppActivatedSignal()(true);
     BE::testing::GetFileCacheManualExecutor()->RunAll();  // the file cache's queued work

@@ -88,9 +88,12 @@ int main() {
 
     std::puts("tbs-host: the application is deactivated and activated again");
     qelcore::testing::ClearCallLog();  // the demos above print their own results
+    // The file cache's queued work runs after each change; had both changes come before it
+    // ran, only the last would have been applied.
     tbcore::utility::GetAppActivatedSignal()(false);
+    BE::testing::GetFileCacheManualExecutor()->RunAll();
     tbcore::utility::GetAppActivatedSignal()(true);
-    BE::testing::GetFileCacheManualExecutor()->RunAll();  // the file cache's queued work
+    BE::testing::GetFileCacheManualExecutor()->RunAll();
     PrintCallLog();
 
     std::puts("tbs-host: shut-down");

@@ -178,10 +178,7 @@ void Post(const char* station, const qelcore::messaging::Message& message) {
 
 /// Waits at the descriptor's gate without holding back the virtual clock.
 void WaitAtOpenGate(const std::shared_ptr<qelcore::threads::Gate>& gate) {
-    if (!gate) return;
-    qelcore::threads::detail::AddOutstandingWork(-1);
-    gate->PassThroughUntil(std::chrono::steady_clock::now() + std::chrono::hours(24));
-    qelcore::threads::detail::AddOutstandingWork(1);
+    if (gate) gate->PassThroughIdleUntil(std::chrono::steady_clock::now() + std::chrono::hours(24));
 }
 
 class ImporterFactoryImpl : public IImporterFactory, public IMediaInfoFactory {

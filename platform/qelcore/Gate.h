@@ -22,10 +22,18 @@ public:
     /// (testing::SetGateWaitCap) are cut to it.
     bool PassThroughUntil(std::chrono::steady_clock::time_point deadline);
 
+    /// The same for a thread of outstanding work (an executor task) that waits idle: while it
+    /// waits it does not hold back the virtual clock. Open() counts the waiter's work again
+    /// before it lets it pass, so no idle moment appears between opening and waking.
+    bool PassThroughIdleUntil(std::chrono::steady_clock::time_point deadline);
+
 private:
+    static std::chrono::steady_clock::time_point Capped(std::chrono::steady_clock::time_point deadline);
+
     mutable std::mutex mutex_;
     std::condition_variable opened_;
     bool open_;
+    long idleWaiters_ = 0;
 };
 
 namespace testing {

@@ -176,6 +176,36 @@ TEST(GateTest, OpenedFromAnotherThreadReleasesTheWait) {
     opener.join();
 }
 
+TEST(GateTest, IdleWaiterHoldsNoWorkAndIsCountedAgainBeforeItPasses) {
+    const long base = th::detail::GetOutstandingWork();
+    th::Gate gate(false);
+    std::atomic<bool> started{false}, passed{false}, release{false};
+    std::thread waiter([&] {
+        th::detail::AddOutstandingWork(1);  // as an executor task
+        started = true;
+        passed = gate.PassThroughIdleUntil(Clock::now() + 10s);
+        while (!release.load()) std::this_thread::yield();
+        th::detail::AddOutstandingWork(-1);
+    });
+    while (!started.load() || th::detail::GetOutstandingWork() != base) std::this_thread::yield();
+    gate.Open();
+    // Counted again by the opener, whether or not the waiter has woken yet.
+    EXPECT_EQ(th::detail::GetOutstandingWork(), base + 1);
+    release = true;
+    waiter.join();
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(th::detail::GetOutstandingWork(), base);
+}
+
+TEST(GateTest, IdleWaitThatTimesOutCountsItselfAgain) {
+    const long base = th::detail::GetOutstandingWork();
+    th::Gate gate(false);
+    th::detail::AddOutstandingWork(1);
+    EXPECT_FALSE(gate.PassThroughIdleUntil(Clock::now() + 5ms));
+    EXPECT_EQ(th::detail::GetOutstandingWork(), base + 1);
+    th::detail::AddOutstandingWork(-1);
+}
+
 TEST(GateTest, CapCutsALongWait) {
     th::testing::SetGateWaitCap(20ms);
     th::Gate gate(false);

@@ -1,7 +1,9 @@
 #include "frame/StaticConstants.h"
 
 #include <cmath>
+#include <ctime>
 
+#include "be/LabelColors.h"
 #include "qelcore/StringFormatting.h"
 
 namespace tbs {
@@ -130,5 +132,30 @@ const ImmutableString kExpandedOffset = Key("VXExportTembrelMultitrack.expanded.
 const ImmutableString kComponentDisplayName = Key("ExportTembrelMultitrack.ComponentDisplayName");
 const ImmutableString kSkipZNWTranslation = Key("kti.translationproperties.skipznwtranslation");
 const ImmutableString kPreviewRenderingPresetCodec = Key("VX.Sequence.PreviewRenderingPresetCodec");
+
+const LabelColorTable& GetLabelColorTable() {
+    static const LabelColorTable table = [] {
+        LabelColorTable t;
+        for (size_t i = 0; i < BE::kPrefsLabelColorVal.size(); ++i)
+            t.emplace(BE::GetPrefsLabelColorKeys()[i], BE::kPrefsLabelColorVal[i]);
+        return t;
+    }();
+    return table;
+}
+
+const std::array<ImmutableString, 4> kSyncStates{Key("Could not sync"), Key("In sync"), Key("Syncing"),
+                                                 Key("Waiting to sync")};
+const int64_t kTime1980 = [] {
+    std::tm t{};
+    t.tm_mday = 1;
+    t.tm_mon = 0;
+    t.tm_year = 80;
+    t.tm_isdst = -1;
+    return int64_t(std::mktime(&t));
+}();
+const ImmutableString kStationGetSourceFrameError = Key("ML.Station.GetSourceFrameError");
+const ImmutableString kMarkersXRefMerge = Key("BE.Markers.XRefMerge");
+const std::array<UTF16String, 4> kPackageNames{Wide("loc"), Wide("manifest.xml"), Wide("schema"), Wide("view")};
+const ImmutableString kTrackCollapsedHeight = Key("TL.SQTrackCollapsedHeight");
 
 }  // namespace tbs::constants

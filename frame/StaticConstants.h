@@ -84,6 +84,9 @@ extern const UTF16String kSyntheticRenderNameTemplate;  // "Synthetic_@0_(@1).wa
 extern const ImmutableString kColumnPropertyTextLabel;           // "Column.PropertyText.Label"
 extern const ImmutableString kUseProjectItemPropertiesForTrackItems;  // "VX.Prefs.UseProjectItemOrMasterClipProperiesForTrackItems"
 extern const ImmutableString kClipLabelName;                     // "yrl.clip.label.name"
+/// Label colour preference key → its default colour (0x00BBGGRR), the back end's sixteen.
+using LabelColorTable = std::map<ImmutableString, uint32_t>;
+const LabelColorTable& GetLabelColorTable();
 
 // Fades: the back end's audio transitions.
 extern const ImmutableString kTransitionConstantGain;   // "Constant Gain"
@@ -137,5 +140,26 @@ extern const ImmutableString kExpandedOffset;               // "VXExportTembrelM
 extern const ImmutableString kComponentDisplayName;         // "ExportTembrelMultitrack.ComponentDisplayName"
 extern const ImmutableString kSkipZNWTranslation;           // "kti.translationproperties.skipznwtranslation"
 extern const ImmutableString kPreviewRenderingPresetCodec;  // "VX.Sequence.PreviewRenderingPresetCodec"
+
+// Brought in by the framework's headers beside the constants above; no part of the library
+// reads them.
+inline constexpr std::array<const char*, 5> kColorSpaceNames{
+    "BT.2020 Linear RGB Full", "BT.2020 RGB Full", "BT.2100 HLG RGB Full", "BT.2100 PQ RGB Full", "BT.709 RGB Full"};
+inline constexpr Guid kHeaderClassID906E = GuidLiteral("{906e2354-35b8-4988-82dc-5867839c6200}");
+inline constexpr Guid kVideoOutputClassID = GuidLiteral("{4E6C88CD-C1D2-497e-8BE1-FF4360EF71A3}");
+extern const std::array<ImmutableString, 4> kSyncStates;  // "Could not sync", "In sync", "Syncing", "Waiting to sync"
+/// 1980-01-01 00:00:00 local time as a 64-bit time value.
+extern const int64_t kTime1980;
+extern const ImmutableString kStationGetSourceFrameError;  // "ML.Station.GetSourceFrameError"
+inline constexpr const char* kVornexManaged = "Vornex_Managed";
+inline constexpr const char* kUserManaged = "User_Managed";
+inline constexpr Guid kEncoderHeaderID83D0 = GuidLiteral("{83D08AFA-134A-4c1b-849F-3E91F4D11D6E}");
+inline constexpr Guid kEncoderHeaderID5C20 = GuidLiteral("{5C20A4A5-5E7C-4032-85B8-26AD4531FE7B}");
+inline constexpr Guid kAudioRenderingID8F3E = GuidLiteral("{8F3E1F83-8B85-444E-BBEF-94981B96D5C0}");
+inline constexpr const char* kChannelVolumeToAmplify = "channel_volume_to_amplify";
+inline constexpr const char* kVolumeToAmplify = "volume_to_amplify";
+extern const ImmutableString kMarkersXRefMerge;     // "BE.Markers.XRefMerge"
+extern const std::array<UTF16String, 4> kPackageNames;  // "loc", "manifest.xml", "schema", "view"
+extern const ImmutableString kTrackCollapsedHeight;  // "TL.SQTrackCollapsedHeight"
 
 }  // namespace tbs::constants

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "be/LabelColors.h"
 #include "frame/StaticConstants.h"
 
 namespace {
@@ -36,6 +39,19 @@ TEST(StaticConstantsTest, ComputedValuesAndTexts) {
     EXPECT_EQ(kCartFields.front(), std::string("Title"));
     EXPECT_EQ(kCartFields.back(), std::string("TagText"));
     EXPECT_EQ(tbs::kSyntheticMediaTypeID_BlackVideo, u"SyntheticMedia_BlackVideo");
+}
+
+TEST(StaticConstantsTest, LabelColorTableHoldsTheBackEndsSixteenColours) {
+    const auto& table = GetLabelColorTable();
+    ASSERT_EQ(table.size(), 16u);
+    std::set<uint32_t> values;
+    for (size_t i = 0; i < 16; ++i) {
+        const auto key = ImmutableString::Create("BE.Prefs.LabelColor" + std::to_string(i));
+        ASSERT_EQ(table.count(key), 1u) << i;
+        EXPECT_EQ(table.at(key), BE::kPrefsLabelColorVal[i]);
+        values.insert(table.at(key));
+    }
+    EXPECT_EQ(values.size(), 16u);
 }
 
 }  // namespace

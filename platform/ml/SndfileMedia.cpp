@@ -140,7 +140,7 @@ std::vector<testing::ModuleSpec> DefaultModules() {
     testing::ModuleSpec wave{u"ImporterWave", u"ImporterWave", 100, {}};
     wave.fileTypes = {{0x57415645, u"Waveform Audio", u"*.wav;*.bwf", 4, {}},
                       {0x52463634, u"RF64 Waveform Audio", u"*.rf64", 4, {}},
-                      {0x57363420, u"Sony Wave64", u"*.w64", 4, {}}};
+                      {0x57363420, u"Wave64 Audio", u"*.w64", 4, {}}};
     testing::ModuleSpec aiff{u"ImporterAIFF", u"ImporterAIFF", 100, {}};
     aiff.fileTypes = {{0x41494646, u"Audio Interchange File Format", u"*.aif;*.aiff", 4, {}},
                       {0x41494643, u"Compressed Audio Interchange File Format", u"*.aifc", 4, {}}};

@@ -37,6 +37,8 @@ public:
     StreamImpl(int32_t mediaType, std::shared_ptr<const MediaDescription> d, size_t index)
         : type_(mediaType), description_(std::move(d)), d_(*description_), index_(index) {}
     void* QueryMap(const qelcore::utility::Guid& iid) override {
+        if (type_ == MF::kMediaType_Video && !d_.videoDecodable)
+            return QueryInterfaces<BE::IMediaStream, BE::IVideoStream, MF::ISource>(this, iid);
         if (type_ == MF::kMediaType_Video)
             return QueryInterfaces<BE::IMediaStream, BE::IVideoStream, BE::IVideoSource, MF::ISource>(this, iid);
         return QueryInterfaces<BE::IMediaStream, BE::IAudioStream, MF::ISource, AR::IAudioSource>(this, iid);

@@ -34,6 +34,8 @@ struct MediaDescription {
     UTF16String codecDescription;
     uint32_t fourCC = 0;
     bool still = false;
+    /// False: no decoder reads the video streams (they answer no video source).
+    bool videoDecodable = true;
     // Audio: one layout per stream.
     std::vector<qelmediatypes::AudioChannelLayout> audioStreams;
     qelmediatypes::FrameRate audioFrameRate{5292000};

@@ -28,7 +28,7 @@ constexpr int64_t kTicks = qelmediatypes::TickTime::kTicksPerSecond;
 struct OpenResult {
     boost::shared_ptr<ImporterHostReader> reader;
     int code = 0;
-    bool cancelled = false;
+    bool cancelled = true;  // OpenFile must clear it, whatever the caller left there
     UTF16String text;
     std::list<UTF16String> messages;
     UTF16String privateData;
@@ -49,6 +49,14 @@ SF_INFO SndfileInfo(const UTF16String& path) {
     return info;
 }
 
+/// libsndfile's own name of the file's container format.
+UTF16String SndfileFormatName(int format) {
+    SF_FORMAT_INFO info{};
+    info.format = format & SF_FORMAT_TYPEMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) return u"";
+    return qelcore::string::UTF8to16(info.name);
+}
+
 TEST(ImporterHostReader, SoxMadeAudioFilesOpenWithTheirTrueDurationAndFormat) {
     MediaFiles files;
     struct Case {
@@ -56,18 +64,20 @@ TEST(ImporterHostReader, SoxMadeAudioFilesOpenWithTheirTrueDurationAndFormat) {
         const char* soxArgs;
         int rate;
         size_t channels;
-        const char16_t* description;
+        const char16_t* sampleType;
     } cases[] = {
-        {"tone.wav", "-r 48000 -c 2 -b 16", 48000, 2, u"WAV (Microsoft): 16-bit"},
-        {"tone.flac", "-r 44100 -c 1 -b 24", 44100, 1, u"FLAC (Free Lossless Audio Codec): 24-bit"},
+        {"tone.wav", "-r 48000 -c 2 -b 16", 48000, 2, u"16-bit"},
+        {"tone.flac", "-r 44100 -c 1 -b 24", 44100, 1, u"24-bit"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = files.Sox(c.name, c.soxArgs, 1.25);
         const SF_INFO info = SndfileInfo(path);
+        EXPECT_EQ(info.frames, c.rate * 5 / 4);  // the 1.25 s sox was asked for
         auto r = Open(path);
         ASSERT_TRUE(r.reader) << qelcore::string::UTF16to8(r.text);
         EXPECT_EQ(r.code, 0);
+        EXPECT_FALSE(r.cancelled);
         const int64_t sampleTicks = kTicks / c.rate;
         EXPECT_EQ(r.reader->GetAudioFrameRate().GetTicks(), sampleTicks);
         EXPECT_EQ(r.reader->GetAudioDuration().GetTicks(), info.frames * sampleTicks);
@@ -75,7 +85,8 @@ TEST(ImporterHostReader, SoxMadeAudioFilesOpenWithTheirTrueDurationAndFormat) {
         EXPECT_EQ(r.reader->GetAudioFormat().GetNumChannels(), c.channels);
         EXPECT_EQ(r.reader->GetAudioFormat().GetSampleType(), 40);
         EXPECT_EQ(r.reader->GetTitle(), u"tone");
-        EXPECT_EQ(r.reader->GetFormatDescription(), c.description);
+        EXPECT_EQ(r.reader->GetFormatName(), SndfileFormatName(info.format));
+        EXPECT_EQ(r.reader->GetFormatDescription(), SndfileFormatName(info.format) + u": " + c.sampleType);
         EXPECT_FALSE(r.reader->IsMediaPending(nullptr));
         // No video: the video fields keep their initial values.
         EXPECT_EQ(r.reader->GetVideoDuration().GetTicks(), qelmediatypes::TickTime::kNotReadTicks);
@@ -138,8 +149,8 @@ TEST(ImporterHostReader, FailuresGiveTheirCodesAndTexts) {
     still.media.videoStreams = 1;
     still.media.still = true;
     ML::testing::SyntheticMediaDescriptor empty;  // neither audio nor video
-    auto noSource = testsupport::AudioVideoDescriptor();
-    noSource.media.frameRect = {0, 0, 0, 0};
+    auto undecodable = testsupport::AudioVideoDescriptor();
+    undecodable.media.videoDecodable = false;
     struct Case {
         UTF16String path;
         int code;
@@ -149,6 +160,9 @@ TEST(ImporterHostReader, FailuresGiveTheirCodesAndTexts) {
         {files.Path("missing.wav"), codes::kGeneral_0004, u"Path not found."},
         {files.Synthetic("still.synth", still), codes::kImporter_0082, u"Still Images are not supported."},
         {files.Synthetic("empty.synth", empty), codes::kGeneralFailure, u"Unknown Error."},
+        // A video stream without a video source: the wrapper's text of the code.
+        {files.Synthetic("undecodable.synth", undecodable), codes::kImporter_0082,
+         u"The file has no audio or video streams."},
         // The importer's one error message is the text.
         {files.Touch("noise.wav"), static_cast<int>(0xA0070064u), u"No importer could read the file."},
     };

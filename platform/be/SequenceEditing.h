@@ -112,4 +112,11 @@ InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IChildClip>& le
                                               qelmediatypes::FrameRate rate);
 }  // namespace TrackItemSelectionFactory
 
+namespace testing {
+/// The next `count` audio clip tracks made have no panner: their channels play to outputs
+/// 0, 1, … and cannot be routed.
+void MakeNextAudioTracksWithoutPanner(int count);
+void ResetSequenceEditingControls();
+}  // namespace testing
+
 }  // namespace BE

@@ -122,13 +122,17 @@ TEST(CutlistCreator, MultichannelClipRoutesEachClipToTheNextOutputs) {
     struct Case {
         std::vector<uint32_t> channels;
         std::vector<std::vector<uint32_t>> outputs;  // per track made
+        int withoutPanner = 0;                       // leading tracks that cannot be routed
     } cases[] = {
         {{2, 1, 6}, {{0, 1}, {2}, {3, 4, 5, 6, 7, 8}}},
         // A stream without channels makes no track and takes no outputs.
         {{2, 0, 6}, {{0, 1}, {2, 3, 4, 5, 6, 7}}},
+        // A track that cannot be routed still plays to its outputs: later clips keep off them.
+        {{2, 1, 6}, {{0, 1}, {2}, {3, 4, 5, 6, 7, 8}}, 1},
     };
     int n = 0;
     for (const auto& c : cases) {
+        BE::testing::MakeNextAudioTracksWithoutPanner(c.withoutPanner);
         ML::testing::SyntheticMediaDescriptor d;
         d.media.videoStreams = 1;
         for (uint32_t count : c.channels)

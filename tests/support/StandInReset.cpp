@@ -6,6 +6,7 @@
 #include "be/MediaFactory.h"
 #include "be/Project.h"
 #include "be/ProjectProviders.h"
+#include "be/SequenceEditing.h"
 #include "ds/Display.h"
 #include "ds/GPUSniffer.h"
 #include "frame/StepRecords.h"
@@ -85,6 +86,7 @@ void ResetStandIns() {
     qelcore::filesupport::testing::ResetFileSupportControls();
     ML::testing::ResetMediaBackend();
     BE::testing::ResetMediaControls();
+    BE::testing::ResetSequenceEditingControls();
     qelui::dialogs::testing::ResetProgressDialogs();
     qelworkspace::workspace::testing::ResetWorkspace();
     qelcore::utility::testing::SetEncodingFails(false);

@@ -1,6 +1,7 @@
 // Sequences built piece by piece (the sequence builder), new tracks, selections of clips and
 // the editor actions that add tracks, place selections and route audio channels.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,19 @@ namespace {
 
 using qelcore::classref::MakeObject;
 using qelcore::classref::QueryInterfaces;
+
+std::atomic<int>& PannerlessTracksToMake() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
+/// Takes one of the tracks a test asked to be made without panner.
+bool TakePannerlessTrack() {
+    int left = PannerlessTracksToMake().load();
+    while (left > 0 && !PannerlessTracksToMake().compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0;
+}
 
 qelmediatypes::AudioChannelLayout LayoutForChannelType(int32_t channelType) {
     switch (channelType) {
@@ -123,7 +137,7 @@ void TrackGroupImpl::GetTimeRange(TickTime& start, TickTime& end) const {
 }
 
 InterfaceRef<UnknownBase> TrackImpl::GetPannerComponent() const {
-    if (mediaType != kMediaType_Audio) return {};
+    if (mediaType != kMediaType_Audio || !hasPanner) return {};
     auto self = std::dynamic_pointer_cast<TrackImpl>(GetSharedFromThis());
     return InterfaceRef<UnknownBase>::FromObject(
         qelcore::classref::RefTo<IDirectAudioPanProcessor>(MakeObject<PanProcessorImpl>(self)));
@@ -291,7 +305,9 @@ InterfaceRef<ITrack> CreateAudioClipTrack(int32_t channelType, int32_t masterCha
 InterfaceRef<ITrack> CreateAudioClipTrack(const qelmediatypes::AudioChannelLayout& layout, int32_t, qelmediatypes::FrameRate,
                                           const InterfaceRef<ISourceFactory>&) {
     if (layout.empty()) return {};
-    return model::Ref<ITrack>(MakeTrack(kMediaType_Audio, layout));
+    auto track = MakeTrack(kMediaType_Audio, layout);
+    track->hasPanner = !TakePannerlessTrack();
+    return model::Ref<ITrack>(track);
 }
 
 }  // namespace TrackFactory
@@ -328,5 +344,10 @@ InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IChildClip>& le
 }
 
 }  // namespace TrackItemSelectionFactory
+
+namespace testing {
+void MakeNextAudioTracksWithoutPanner(int count) { PannerlessTracksToMake() = count; }
+void ResetSequenceEditingControls() { PannerlessTracksToMake() = 0; }
+}  // namespace testing
 
 }  // namespace BE

@@ -233,6 +233,8 @@ public:
     std::weak_ptr<TrackGroupImpl> group;
     /// Output of each source channel; empty: channel i to output i.
     std::vector<int64_t> outputChannels;
+    /// Without one the routing above stays as it is.
+    bool hasPanner = true;
 };
 
 class TrackGroupImpl : public Node, public ITrackGroup, public IAudioTrackGroup, public IVideoTrackGroup {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,23 +9,13 @@
 
 #include "ml/MediaBackend.h"
 #include "qelcore/StringConversion.h"
+#include "support/TempDir.h"
 
 namespace tbs::testsupport {
 
 /// A folder of media files for one test, removed afterwards.
 class MediaFiles {
 public:
-    MediaFiles() {
-        static std::atomic<int> counter{0};
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tbs-media-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
-        std::filesystem::create_directories(dir_);
-    }
-    ~MediaFiles() {
-        std::error_code error;
-        std::filesystem::remove_all(dir_, error);
-    }
-
     /// An empty file (the synthetic source describes it; the reader wants it to exist).
     qelcore::UTF16String Touch(const std::string& name) const {
         std::ofstream(dir_ / name).put('\0');
@@ -46,10 +35,10 @@ public:
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return Path(name);
     }
-    qelcore::UTF16String Path(const std::string& name) const { return qelcore::string::UTF8to16((dir_ / name).string()); }
+    qelcore::UTF16String Path(const std::string& name) const { return dir_.WidePath(name); }
 
 private:
-    std::filesystem::path dir_;
+    TempDir dir_;
 };
 
 /// An audio and video synthetic file: 25 frames per second, 10 seconds, stereo at 48000 Hz.

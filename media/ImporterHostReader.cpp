@@ -455,11 +455,15 @@ void ImporterHostReader::Impl::CloseAudio() {
 }
 
 void ImporterHostReader::Impl::CloseVideo() {
-    EndVideoGeneration();
+    {
+        qelcore::threads::RecursiveMutexGuard guard(readerLock_);
+        std::unique_lock source(sourceMutex_);
+        if (guard) videoSource_.Reset();
+        // With the source gone, a request that copied it before sees a new generation and
+        // answers a still instead of starting a render that nothing would cancel.
+        EndVideoGeneration();
+    }
     CancelPendingVideoReads();
-    qelcore::threads::RecursiveMutexGuard guard(readerLock_);
-    std::unique_lock source(sourceMutex_);
-    if (guard) videoSource_.Reset();
 }
 
 void ImporterHostReader::Impl::StopListeningToMedia() {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -82,15 +83,26 @@ struct FrameCatch {
 inline bool WaitUntilRenderable(ImporterHostReader& reader) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
-        FrameCatch c;
-        reader.ReadVideoFrame(qelmediatypes::TickTime(0), nullptr, c.Callback());
-        if (c.calls.load() == 0 || c.Thread(0) != std::this_thread::get_id()) {
-            c.WaitFor(1);
-            return true;
-        }
+        // Shared with the callback: a render slower than the wait still has its catch.
+        auto c = std::make_shared<FrameCatch>();
+        reader.ReadVideoFrame(qelmediatypes::TickTime(0), nullptr,
+                              [c, callback = c->Callback()](int result, qelplayer::VideoFrame* frame) {
+                                  callback(result, frame);
+                              });
+        if (c->calls.load() == 0 || c->Thread(0) != std::this_thread::get_id()) return c->WaitFor(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+/// Waits until no frame read is pending: a completion forgets its id only after its
+/// callback returned, so a caught callback does not mean the count is 0 yet.
+inline bool WaitUntilNoPendingReads(const ImporterHostReader& reader,
+                                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (reader.GetNumPendingVideoReads() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return reader.GetNumPendingVideoReads() == 0;
 }
 
 /// A test with a small synthetic clip open and rendering; the probing render is forgotten.

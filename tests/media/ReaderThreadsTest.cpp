@@ -8,6 +8,7 @@
 #include "media/ReaderTestSupport.h"
 #include "ml/MediaBackend.h"
 #include "ml/VideoRenderer.h"
+#include "qelcore/Gate.h"
 #include "qelcore/Messaging.h"
 
 namespace tbs {
@@ -49,10 +50,7 @@ TEST_F(ReaderThreads, ThreadsReadingWhileRendersAreHeldAreAllPendingThenDone) {
     EXPECT_EQ(catcher.calls.load(), 0);
     ML::testing::HoldRenders(false);
     ASSERT_TRUE(catcher.WaitFor(80));
-    // The last callback is counted before its id is forgotten.
-    for (int i = 0; i < 1000 && reader_->GetNumPendingVideoReads() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(reader_->GetNumPendingVideoReads(), 0u);
+    EXPECT_TRUE(testsupport::WaitUntilNoPendingReads(*reader_));
     for (size_t i = 0; i < 80; ++i) EXPECT_EQ(catcher.Result(i), 0);
 }
 
@@ -89,11 +87,63 @@ TEST_F(ReaderThreads, CallbackMayReadAndCancelAgain) {
         done.set_value();
     }));
     ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // The inner request was cancelled while still queued: nothing is left to render it.
+    EXPECT_EQ(ML::testing::GetQueuedRenderCount(), 0u);
     ML::testing::HoldRenders(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(testsupport::WaitUntilNoPendingReads(*reader_));
     EXPECT_EQ(pendingInCallback.load(), 1u);  // its own request, still counted
     EXPECT_EQ(inner.load(), 0);
+}
+
+TEST_F(ReaderThreads, CloseVideoWhileThreadsReadLeavesNothingQueued) {
+    // Held renders leave the queue only when cancelled, so a request that raced the close and
+    // reached the renderer after it would stay queued for good.
+    ML::testing::HoldRenders(true);
+    FrameCatch catcher;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+                if (reader_->ReadVideoFrame(TickTime(int64_t(i) * 10160640000LL), nullptr, catcher.Callback()))
+                    answered.fetch_add(1);
+        });
+    while (answered.load() < 40) std::this_thread::yield();
+    reader_->CloseVideo();
+    for (auto& r : readers) r.join();
     EXPECT_EQ(reader_->GetNumPendingVideoReads(), 0u);
+    EXPECT_EQ(ML::testing::GetQueuedRenderCount(), 0u);
+    // What was answered after the close is a still image, on the asking thread.
+    const int stills = catcher.calls.load();
+    ML::testing::HoldRenders(false);
+    FrameCatch after;
+    EXPECT_TRUE(reader_->ReadVideoFrame(TickTime(0), nullptr, after.Callback()));
+    EXPECT_EQ(after.calls.load(), 1);
+    EXPECT_EQ(after.Thread(0), std::this_thread::get_id());
+    for (int i = 0; i < stills; ++i) EXPECT_EQ(catcher.Result(size_t(i)), 0);
+    EXPECT_EQ(catcher.calls.load(), stills);  // nothing rendered once the renderer lets go
+}
+
+TEST_F(ReaderThreads, DesiredFormatChangesWhileFramesAreAskedForAreNeverMixed) {
+    ML::testing::HoldRenders(true);
+    reader_->SetDesiredFrameFormat(testsupport::FrameHeader(8, 16), qelmediatypes::kRenderQuality_High);
+    std::atomic<bool> reading{true};
+    std::thread setter([&] {
+        for (int i = 0; reading.load(); ++i)
+            reader_->SetDesiredFrameFormat(i % 2 ? testsupport::FrameHeader(16, 8) : testsupport::FrameHeader(8, 16),
+                                           qelmediatypes::kRenderQuality_High);
+    });
+    FrameCatch catcher;
+    ReadFromThreads(4, 25, catcher);
+    reading = false;
+    setter.join();
+    reader_->CancelPendingVideoReads();
+    const auto log = ML::testing::GetRenderParamsLog();
+    ASSERT_EQ(log.size(), 100u);
+    for (const auto& p : log)
+        EXPECT_TRUE((p.width == 16 && p.height == 8) || (p.width == 8 && p.height == 16))
+            << p.width << " x " << p.height;
+    EXPECT_EQ(catcher.calls.load(), 0);
 }
 
 TEST_F(ReaderThreads, ReaderDestroyedWithRendersInFlight) {
@@ -114,64 +164,76 @@ TEST_F(ReaderThreads, ReaderDestroyedWithRendersInFlight) {
     for (int i = 1; i < 6; ++i)
         ASSERT_TRUE(reader_->ReadVideoFrame(TickTime(i * 10160640000LL), nullptr,
                                             [&](int, qelplayer::VideoFrame*) { lateCalls.fetch_add(1); }));
+    ASSERT_EQ(ML::testing::GetQueuedRenderCount(), 5u);  // the one worker is held by the callback
     std::thread destroyer([&] {
         reader_.reset();
         gone = true;
     });
+    // The running callback is released only once the going reader has cancelled the queued
+    // requests; it then has to wait for that callback.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ML::testing::GetQueuedRenderCount() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(ML::testing::GetQueuedRenderCount(), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(gone.load());  // waits for the running callback
+    EXPECT_FALSE(gone.load());
     release.set_value();
     destroyer.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(lateCalls.load(), 0);
-    EXPECT_EQ(ML::testing::GetQueuedRenderCount(), 0u);
 }
 
-struct Samples {
-    std::vector<float> left = std::vector<float>(256, 9.0f);
-    std::vector<float> right = std::vector<float>(256, 9.0f);
-    float* pointers[2] = {left.data(), right.data()};
+/// A read of 256 stereo frames on its own thread, against a reader of a media still pending.
+class ReaderThreadsAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A release that never comes ends the wait as a failure instead of hanging the test.
+        qelcore::threads::testing::SetGateWaitCap(std::chrono::seconds(20));
+        auto d = testsupport::SmallAudioVideoDescriptor();
+        d.pending = true;
+        path_ = files_.Synthetic("pending.synth", d);
+        reader_ = OpenReader(path_);
+        ASSERT_TRUE(reader_);
+    }
+    /// Starts the read at `start` and checks that it waits for the media.
+    void StartRead(int64_t start) {
+        read_ = std::async(std::launch::async,
+                           [this, start] { return reader_->ReadAudio(start, 2, 256, pointers_, framesRead_); });
+        EXPECT_EQ(read_.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+    }
+    /// The read's answer once it ended (false when it does not end).
+    bool ReadResult() {
+        return read_.wait_for(std::chrono::seconds(30)) == std::future_status::ready && read_.get();
+    }
+
+    MediaFiles files_;
+    qelcore::UTF16String path_;
+    boost::shared_ptr<ImporterHostReader> reader_;
+    std::vector<float> left_ = std::vector<float>(256, 9.0f);
+    std::vector<float> right_ = std::vector<float>(256, 9.0f);
+    float* pointers_[2] = {left_.data(), right_.data()};
+    uint64_t framesRead_ = 0;
+    std::future<bool> read_;
 };
 
-TEST(ReaderThreadsAudio, ReadBlockedOnPendingMediaEndsWhenTheMediaIsReady) {
-    MediaFiles files;
-    auto d = testsupport::SmallAudioVideoDescriptor();
-    d.pending = true;
-    const auto path = files.Synthetic("pending.synth", d);
-    auto reader = OpenReader(path);
-    ASSERT_TRUE(reader);
-    Samples s;
-    uint64_t read = 0;
-    auto result =
-        std::async(std::launch::async, [&] { return reader->ReadAudio(480, 2, 256, s.pointers, read); });
-    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
-    ML::testing::FinishIndexing(path);
+TEST_F(ReaderThreadsAudio, ReadBlockedOnPendingMediaEndsWhenTheMediaIsReady) {
+    StartRead(480);
+    ML::testing::FinishIndexing(path_);
     qelcore::messaging::testing::PumpMessages();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_TRUE(result.get());
-    EXPECT_EQ(read, 256u);
+    EXPECT_TRUE(ReadResult());
+    EXPECT_EQ(framesRead_, 256u);
     for (size_t i = 0; i < 256; ++i) {
-        EXPECT_EQ(s.left[i], ML::detail::SyntheticSample(0, 480 + int64_t(i)));
-        EXPECT_EQ(s.right[i], ML::detail::SyntheticSample(1, 480 + int64_t(i)));
+        EXPECT_EQ(left_[i], ML::detail::SyntheticSample(0, 480 + int64_t(i)));
+        EXPECT_EQ(right_[i], ML::detail::SyntheticSample(1, 480 + int64_t(i)));
     }
 }
 
-TEST(ReaderThreadsAudio, ReadBlockedOnPendingMediaEndsWhenAnotherThreadCloses) {
-    MediaFiles files;
-    auto d = testsupport::SmallAudioVideoDescriptor();
-    d.pending = true;
-    auto reader = OpenReader(files.Synthetic("pending.synth", d));
-    ASSERT_TRUE(reader);
-    Samples s;
-    uint64_t read = 0;
-    auto result =
-        std::async(std::launch::async, [&] { return reader->ReadAudio(0, 2, 256, s.pointers, read); });
-    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
-    std::thread([&] { reader->Close(); }).join();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_FALSE(result.get());
-    EXPECT_EQ(read, 0u);
-    EXPECT_EQ(s.left[0], 9.0f);
+TEST_F(ReaderThreadsAudio, ReadBlockedOnPendingMediaEndsWhenAnotherThreadCloses) {
+    StartRead(0);
+    std::thread([&] { reader_->Close(); }).join();
+    ASSERT_EQ(read_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(read_.get());
+    EXPECT_EQ(framesRead_, 0u);
+    EXPECT_EQ(left_[0], 9.0f);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(ReaderVideoRead, FramesCarryTheSourcesPixelsAtTheRequestedTimes) {
         EXPECT_EQ(seen.Height(), 20);
         EXPECT_EQ(RenderedMismatches(seen, number), 0u);
     }
-    EXPECT_EQ(reader_->GetNumPendingVideoReads(), 0u);
+    EXPECT_TRUE(testsupport::WaitUntilNoPendingReads(*reader_));
 }
 
 TEST_F(ReaderVideoRead, WithoutADesiredFormatFramesHaveTheMediasOwn) {
@@ -225,11 +225,11 @@ TEST_F(ReaderVideoRead, HeldRendersArePendingUntilDoneAndCancelledOnesCallNothin
     EXPECT_EQ(reader_->GetNumPendingVideoReads(), 0u);
     ASSERT_TRUE(reader_->ReadVideoFrame(TickTime(0), nullptr, catcher.Callback()));
     EXPECT_EQ(reader_->GetNumPendingVideoReads(), 1u);
+    EXPECT_EQ(ML::testing::GetQueuedRenderCount(), 1u);  // the cancelled ones left the queue
     ML::testing::HoldRenders(false);
     ASSERT_TRUE(catcher.WaitFor(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(testsupport::WaitUntilNoPendingReads(*reader_));
     EXPECT_EQ(catcher.calls.load(), 1);
-    EXPECT_EQ(reader_->GetNumPendingVideoReads(), 0u);
 }
 
 TEST_F(ReaderVideoRead, RenderedFrameSavedAsPngReadsBackTheSame) {

@@ -101,6 +101,12 @@ public:
         wake_.notify_all();
     }
 
+    void SetHoldRunning(bool hold) {
+        std::lock_guard lock(mutex_);
+        holdRunning_ = hold;
+        wake_.notify_all();
+    }
+
     std::atomic<size_t> workerCount{2};
     std::atomic<testing::RenderFailure> failure{testing::RenderFailure::kNone};
     std::atomic<bool> refuse_{false};
@@ -147,6 +153,7 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = false;
             held_ = false;
+            holdRunning_ = false;
             inline_ = false;
             ids_.clear();
             paramsLog_.clear();
@@ -183,7 +190,8 @@ private:
         InterfaceRef<MF::IVideoFrame> frame = Render(*request, result);
         bool cancelled = false;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return !holdRunning_ || stopping_; });
             cancelled = request->cancelled;
             ids_.erase(request->id);
         }
@@ -233,6 +241,7 @@ private:
     std::vector<CutlistRenderParams> paramsLog_;
     std::vector<std::thread> workers_;
     bool held_ = false;
+    bool holdRunning_ = false;  // renders taken by a worker wait before they complete
     bool inline_ = false;
     bool stopping_ = false;
     std::mutex threadsMutex_;
@@ -291,6 +300,7 @@ InterfaceRef<MF::IVideoFrame> LoadImageW(int32_t kind, int32_t width, int32_t he
 namespace testing {
 void SetRenderWorkerCount(size_t count) { TheRenderer().workerCount.store(count); }
 void HoldRenders(bool hold) { TheRenderer().SetHold(hold); }
+void HoldRunningRenders(bool hold) { TheRenderer().SetHoldRunning(hold); }
 void SetInlineRendering(bool inline_) { TheRenderer().SetInline(inline_); }
 void SetRenderFailure(RenderFailure failure) { TheRenderer().failure.store(failure); }
 void SetRefuseRenders(bool refuse) { TheRenderer().refuse_.store(refuse); }

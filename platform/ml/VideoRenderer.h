@@ -66,6 +66,8 @@ enum class RenderFailure {
 void SetRenderWorkerCount(size_t count);
 /// While held, requests stay queued; releasing lets the workers take them.
 void HoldRenders(bool hold);
+/// While held, renders a worker has taken wait before completing (they count as running).
+void HoldRunningRenders(bool hold);
 /// Renders run on the caller's thread inside InitiateRender.
 void SetInlineRendering(bool inline_);
 void SetRenderFailure(RenderFailure failure);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -72,6 +74,33 @@ TEST(VideoRenderer, QueuedRequestCancelledCompletesOnceOnTheCancellingThread) {
     ASSERT_EQ(c.seen.size(), 1u);
     EXPECT_EQ(c.seen[0], std::make_pair(id, true));
     EXPECT_EQ(c.threads[0], std::this_thread::get_id());
+}
+
+TEST(VideoRenderer, RunningRequestCancelledCompletesOnceWhenItsWorkerIsDone) {
+    ML::testing::HoldRunningRenders(true);
+    Completions c;
+    const uint32_t id = ML::GetNextRequestID();
+    ASSERT_EQ(ML::InitiateRender(Source(), {}, Params(4, 4), id, c.Get()), 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ML::testing::GetQueuedRenderCount() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(ML::testing::GetQueuedRenderCount(), 0u);  // a worker has it
+    // Cancelling a running render returns while the render still runs.
+    auto cancelling = std::async(std::launch::async, [id] {
+        ML::CancelRender(id);
+        ML::CancelRender(id);
+    });
+    ASSERT_EQ(cancelling.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(c.Count(), 0u);
+    ML::testing::HoldRunningRenders(false);
+    while (c.Count() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ML::CancelRender(id);  // done: ignored
+    ML::testing::ResetVideoRenderer();  // joins the worker: nothing more can complete
+    std::lock_guard lock(c.mutex);
+    ASSERT_EQ(c.seen.size(), 1u);
+    EXPECT_EQ(c.seen[0], std::make_pair(id, true));
+    EXPECT_NE(c.threads[0], std::this_thread::get_id());
 }
 
 TEST(VideoRenderer, RendersCompleteOnWorkersWithTheFrameNumberInTheirPixels) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -182,18 +184,21 @@ TEST(ReaderAudioReadPending, WaitThatEndsWithoutTheMediaIsAFailure) {
     EXPECT_TRUE(block.Untouched());
 }
 
-/// The file's samples as libsndfile reads them, deinterleaved.
-std::vector<std::vector<float>> SndfileSamples(const qelcore::UTF16String& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(qelcore::string::UTF16to8(path).c_str(), SFM_READ, &info);
-    if (!file) return {};
-    std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    std::vector<std::vector<float>> channels(size_t(info.channels), std::vector<float>(size_t(info.frames)));
-    for (size_t i = 0; i < size_t(info.frames); ++i)
-        for (size_t c = 0; c < channels.size(); ++c) channels[c][i] = interleaved[i * channels.size() + c];
-    return channels;
+/// The file's samples as sox itself decodes them (32-bit float, deinterleaved): the judge is
+/// not the library the stand-in reads with.
+std::vector<std::vector<float>> SoxSamples(const qelcore::UTF16String& path, size_t channels) {
+    const std::string file = qelcore::string::UTF16to8(path);
+    const std::string raw = file + ".f32";
+    const std::string command =
+        "sox '" + file + "' -t raw -e floating-point -b 32 -L '" + raw + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<float> interleaved(bytes.size() / sizeof(float));
+    std::memcpy(interleaved.data(), bytes.data(), interleaved.size() * sizeof(float));
+    std::vector<std::vector<float>> samples(channels);
+    for (size_t i = 0; i < interleaved.size(); ++i) samples[i % channels].push_back(interleaved[i]);
+    return samples;
 }
 
 TEST(ReaderAudioReadFiles, SoxMadeFilesReadBackExactly) {
@@ -201,14 +206,16 @@ TEST(ReaderAudioReadFiles, SoxMadeFilesReadBackExactly) {
     struct Case {
         const char* name;
         const char* soxArgs;
-    } cases[] = {{"tone.wav", "-r 48000 -c 2 -b 16"},
-                 {"tone.flac", "-r 44100 -c 1 -b 24"},
-                 {"tone.aiff", "-r 22050 -c 2 -b 24"}};
+        size_t channels;
+    } cases[] = {{"tone.wav", "-r 48000 -c 2 -b 16", 2},
+                 {"tone.flac", "-r 44100 -c 1 -b 24", 1},
+                 {"tone.aiff", "-r 22050 -c 2 -b 24", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = files.Sox(c.name, c.soxArgs, 0.7);
-        const auto expected = SndfileSamples(path);
-        ASSERT_FALSE(expected.empty());
+        const auto expected = SoxSamples(path, c.channels);
+        ASSERT_EQ(expected.size(), c.channels);
+        ASSERT_GT(expected[0].size(), 0u);
         auto reader = OpenReader(path);
         ASSERT_TRUE(reader);
         const size_t total = expected[0].size();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -66,12 +67,16 @@ bool AudioIsTheClips(tbs::ImporterHostReader& reader) {
 bool WaitUntilRenderable(tbs::ImporterHostReader& reader) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
-        FrameWaiter waiter;
-        reader.ReadVideoFrame(TickTime(0), nullptr, waiter.Callback());
+        // Shared with the callback, which may come after this wait gave up.
+        auto waiter = std::make_shared<FrameWaiter>();
+        reader.ReadVideoFrame(TickTime(0), nullptr,
+                              [waiter, callback = waiter->Callback()](int result, qelplayer::VideoFrame* frame) {
+                                  callback(result, frame);
+                              });
         // A still image answers at once on this thread; a render later on another.
-        waiter.WaitFor(1);
-        std::lock_guard lock(waiter.mutex);
-        if (!waiter.onCallerThread) return true;
+        if (!waiter->WaitFor(1)) return false;
+        std::lock_guard lock(waiter->mutex);
+        if (!waiter->onCallerThread) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
@@ -132,6 +137,7 @@ bool RunMediaReadDemo(const std::string& folder) {
     std::printf("  video    frame 2 saved as PNG: %s (%ju bytes)\n", saved ? "yes" : "no",
                 saved ? std::uintmax_t(std::filesystem::file_size(png)) : std::uintmax_t(0));
     reader->Close();
+    reader.reset();  // waits for callbacks still running, before the frames and waiter go
     return audioOk && videoOk && saved;
 }
 

@@ -154,11 +154,15 @@ TEST_F(ReaderThreads, ReaderDestroyedWithRendersInFlight) {
     auto released = release.get_future().share();
     std::atomic<bool> gone{false};
     std::atomic<int> lateCalls{0};
+    std::atomic<uint64_t> pendingSeenLate{99};
+    ImporterHostReader* const reader = reader_.get();
     // The first callback is still running when the reader goes; the rest wait in the queue.
     ASSERT_TRUE(reader_->ReadVideoFrame(TickTime(0), nullptr, [&](int, qelplayer::VideoFrame*) {
         entered.set_value();
         released.wait();
         if (gone.load()) lateCalls.fetch_add(1);
+        // Still there (the sanitizers see a reader freed under its callback).
+        pendingSeenLate = reader->GetNumPendingVideoReads();
     }));
     entered.get_future().wait();
     for (int i = 1; i < 6; ++i)
@@ -180,6 +184,7 @@ TEST_F(ReaderThreads, ReaderDestroyedWithRendersInFlight) {
     release.set_value();
     destroyer.join();
     EXPECT_EQ(lateCalls.load(), 0);
+    EXPECT_EQ(pendingSeenLate.load(), 0u);  // everything was cancelled
 }
 
 /// A read of 256 stereo frames on its own thread, against a reader of a media still pending.

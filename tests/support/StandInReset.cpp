@@ -33,6 +33,7 @@
 #include "qelui/ProgressDialog.h"
 #include "qelworkspace/Workspace.h"
 #include "tbcore/Utility.h"
+#include "tethra/ORVServer.h"
 #include "tethra/TethraMedia.h"
 #include "vf/PNGCompression.h"
 #include "vf/VideoFrameFactory.h"
@@ -54,6 +55,7 @@ void ResetStandIns() {
     // First take down whatever a test started, while the other stand-ins still answer.
     ML::testing::ResetVideoRenderer();
     ML::testing::ResetCompilerMixer();
+    tethra::testing::ResetORVServer();
     qelcore::config::testing::ResetInitialization();
     tbs::startup::testing::ResetStepStates();
     qelcore::debug::DebugDatabase::Instance().Clear();

@@ -14,6 +14,7 @@
 #include "ml/MediaLayer.h"
 #include "ml/ImporterFactory.h"
 #include "ml/ImporterMessages.h"
+#include "qelcore/FileSupport.h"
 #include "qelcore/BinaryEncoding.h"
 #include "qelcore/ClassRegistry.h"
 #include "qelcore/DebugDatabase.h"
@@ -63,11 +64,6 @@ bool IsProjectFile(const UTF16String& path) {
     return ML::ImportableFileTypeUtils::IsKeldranProject(path) || ML::ImportableFileTypeUtils::IsVexmoorProject(path, false) ||
            ML::ImportableFileTypeUtils::IsMarionyxProject(path);
 }
-
-std::filesystem::path FsPath(const UTF16String& path) { return std::filesystem::path(qelcore::string::UTF16to8(path)); }
-
-UTF16String FileTitle(const UTF16String& path) { return qelcore::string::UTF8to16(FsPath(path).stem().string()); }
-UTF16String FileName(const UTF16String& path) { return qelcore::string::UTF8to16(FsPath(path).filename().string()); }
 
 /// "'avc1'": the code's characters from its most significant byte.
 UTF16String FourCCText(uint32_t fourCC) {
@@ -311,13 +307,13 @@ bool ImporterHostReader::Impl::InitializeMedia(const UTF16String& path, const In
 void ImporterHostReader::Impl::DescribeMedia(const UTF16String& path, const InterfaceRef<BE::IMediaInfo>& mediaInfo) {
     title = mediaInfo->GetTitle();
     if (Query<TethraMedia::ITethraMediaInfo>(mediaInfo)) {
-        const UTF16String needle = u"/" + FileTitle(path);
+        const UTF16String needle = u"/" + qelcore::filesupport::File(path).GetTitle();
         const size_t p = title.rfind(needle);
         if (p != UTF16String::npos) {
             const UTF16String head = qelcore::string::TruncateStringToNumChars(title, p, false);
             if (!head.empty())
                 title = qelcore::config::LocalizeAndReplace(
-                    "$$$/TbStrandelSupport/ImporterHost/ImporterHostReader/NameSeperatorStr=@0 / @1", FileName(path), head);
+                    "$$$/TbStrandelSupport/ImporterHost/ImporterHostReader/NameSeperatorStr=@0 / @1", qelcore::filesupport::File(path).GetName(), head);
         }
     }
     formatName = mediaInfo->GetFormatName();
@@ -416,7 +412,7 @@ void ImporterHostReader::Impl::OnMediaInfoChanged() {
     mediaChanged();
 }
 
-qelmediatypes::TickTime ImporterHostReader::Impl::GetEmbeddedTimecodeStart() const {
+qelmediatypes::TickTime ImporterHostReader::Impl::GetEmbeddedTimecodeStartTime() const {
     std::lock_guard lock(stateMutex_);
     auto meta = Query<BE::IMediaMetaData>(mediaInfo_);
     return meta ? meta->GetEmbeddedTimecodeStart() : qelmediatypes::TickTime(0);
@@ -519,7 +515,7 @@ qelmediatypes::FieldType ImporterHostReader::GetFieldType() const {
     return static_cast<qelmediatypes::FieldType>(impl_->videoFrameFormat.fieldType);
 }
 const UTF16String& ImporterHostReader::GetVideoFormatDescription() const { return impl_->videoFormatDescription; }
-qelmediatypes::TickTime ImporterHostReader::GetEmbeddedTimecodeStart() const { return impl_->GetEmbeddedTimecodeStart(); }
+qelmediatypes::TickTime ImporterHostReader::GetEmbeddedTimecodeStartTime() const { return impl_->GetEmbeddedTimecodeStartTime(); }
 boost::signals2::signal<void()>& ImporterHostReader::GetMediaChangedSignal() { return impl_->mediaChanged; }
 bool ImporterHostReader::Close() { return impl_->Close(); }
 void ImporterHostReader::CloseAudio() { impl_->CloseAudio(); }

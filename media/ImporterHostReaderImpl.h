@@ -84,7 +84,7 @@ public:
     bool Initialize(const UTF16String& path, bool quiet, UTF16String& privateData, int& errorCode, UTF16String& errorText,
                     std::list<UTF16String>& messages);
     bool IsMediaPending(float* progress) const;
-    qelmediatypes::TickTime GetEmbeddedTimecodeStart() const;
+    qelmediatypes::TickTime GetEmbeddedTimecodeStartTime() const;
     bool Close();
     void CloseAudio();
     void CloseVideo();

@@ -52,7 +52,7 @@ public:
     qelmediatypes::FieldType GetFieldType() const;
     const qelcore::UTF16String& GetVideoFormatDescription() const;
     /// 0 when the media has no embedded timecode.
-    qelmediatypes::TickTime GetEmbeddedTimecodeStart() const;
+    qelmediatypes::TickTime GetEmbeddedTimecodeStartTime() const;
 
     /// Raised on the message thread when the media changed (for example it became ready).
     boost::signals2::signal<void()>& GetMediaChangedSignal();

@@ -122,7 +122,7 @@ TEST(ImporterHostReader, SyntheticAudioAndVideoFileIsDescribed) {
               u"'avc1' " +
                   qelmediatypes::VideoFrameSizeDescription({0, 0, 1280, 720}, qelmediatypes::kPixelAspectRatio_Square) +
                   u", " + qelmediatypes::PixelFormatDescription(qelmediatypes::kPixelFormat_BGRA_4444_8u));
-    EXPECT_EQ(reader.GetEmbeddedTimecodeStart().GetTicks(), 3600 * kTicks);
+    EXPECT_EQ(reader.GetEmbeddedTimecodeStartTime().GetTicks(), 3600 * kTicks);
     EXPECT_TRUE(reader.Close());
     EXPECT_TRUE(reader.Close());
 }

@@ -8,10 +8,13 @@
 #include "be/ProjectProviders.h"
 #include "be/SequenceEditing.h"
 #include "ds/Display.h"
+#include "ds/DisplaySurface.h"
 #include "ds/GPUSniffer.h"
 #include "frame/StepRecords.h"
 #include "mf/MediaManager.h"
 #include "ml/CompilerMixer.h"
+#include "ml/DisplayColorManagement.h"
+#include "mf/PlatformWindowManager.h"
 #include "ml/MediaBackend.h"
 #include "ml/MediaLayer.h"
 #include "ml/VideoRenderer.h"
@@ -37,6 +40,7 @@
 #include "tethra/TethraMedia.h"
 #include "vf/PNGCompression.h"
 #include "vf/VideoFrameFactory.h"
+#include "video/DisplaySurfaceWrapper.h"
 #include "wkm/WKM.h"
 #include "yrl/BatchOperation.h"
 #include "yrl/DirectoryRegistry.h"
@@ -53,6 +57,10 @@ class ResetListener : public ::testing::EmptyTestEventListener {
 
 void ResetStandIns() {
     // First take down whatever a test started, while the other stand-ins still answer.
+    DS::testing::ResetSurfaces();
+    MF::testing::ResetPlatformWindowManager();
+    ML::testing::ResetDisplayColorManagement();
+    tbs::FillRequestTimeStatistic().Clear();
     ML::testing::ResetVideoRenderer();
     ML::testing::ResetCompilerMixer();
     tethra::testing::ResetORVServer();

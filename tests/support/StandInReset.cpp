@@ -32,6 +32,7 @@
 #include "qelcore/RecursiveMutex.h"
 #include "qelcore/Threads.h"
 #include "qelcore/Trace.h"
+#include "qelscripting/Scripting.h"
 #include "qelui/Drawbot.h"
 #include "qelui/ProgressDialog.h"
 #include "qelworkspace/Workspace.h"
@@ -81,6 +82,7 @@ void ResetStandIns() {
     YRL::testing::ResetMediaCacheCleaner();
     qelcore::filesupport::testing::SetDirectoryRoot({});
     BE::testing::ResetProjectProviders();
+    qelscripting::testing::Reset();
     tbcore::testing::ResetUtility();
     qelcore::testing::ClearCallLog();
     qelcore::messaging::testing::Reset();

@@ -19,13 +19,11 @@ const BE::Scripting::ProjectItemObject* AsItemObject(const ScriptObjectPtr& obje
 }  // namespace
 
 void SetProjectItemObjectExtHandlerInterface(const std::shared_ptr<ProjectItemObjectExtHandlerInterface>& handler) {
-    auto previous = std::exchange(StoredItemHandler(), handler);
+    detail::ReplaceHandler(StoredItemHandler(), handler);
 }
 
 const std::shared_ptr<ProjectItemObjectExtHandlerInterface>& GetProjectItemObjectExtHandlerInterface() {
-    const auto& handler = StoredItemHandler();
-    if (!handler) throw qelscripting::InternalErrorException("ProjectItemObjectExtHandlerInterface missing.");
-    return handler;
+    return detail::RequireHandler(StoredItemHandler(), "ProjectItemObjectExtHandlerInterface missing.");
 }
 
 qelcore::utility::Guid GetProjectGuidForScriptObject(const qelscripting::ScriptComponent* component) {

@@ -17,13 +17,11 @@ std::shared_ptr<ProjectObjectExtHandlerInterface>& StoredProjectHandler() {
 }  // namespace
 
 void SetProjectObjectExtHandlerInterface(const std::shared_ptr<ProjectObjectExtHandlerInterface>& handler) {
-    auto previous = std::exchange(StoredProjectHandler(), handler);
+    detail::ReplaceHandler(StoredProjectHandler(), handler);
 }
 
 const std::shared_ptr<ProjectObjectExtHandlerInterface>& GetProjectObjectExtHandlerInterface() {
-    const auto& handler = StoredProjectHandler();
-    if (!handler) throw qelscripting::InternalErrorException("ProjectObjectExtHandlerInterface missing.");
-    return handler;
+    return detail::RequireHandler(StoredProjectHandler(), "ProjectObjectExtHandlerInterface missing.");
 }
 
 namespace dom {

@@ -1,6 +1,6 @@
 #include "scripting/ProjectProviders.h"
 
-#include <tbs/scripting/ScriptingHandlers.h>
+#include "scripting/ScriptExtensions.h"
 
 namespace tbs::scripting {
 namespace {
@@ -18,7 +18,7 @@ BE::ProjectRef ProjectOf(const boost::intrusive_ptr<tbs::project::BEProjectWrapp
 }  // namespace
 
 void SetProjectManagerHandlerInterface(const std::shared_ptr<ProjectManagerHandlerInterface>& handler) {
-    auto previous = std::exchange(StoredManagerHandler(), handler);
+    detail::ReplaceHandler(StoredManagerHandler(), handler);
 }
 
 const std::shared_ptr<ProjectManagerHandlerInterface>& GetProjectManagerHandlerInterface() { return StoredManagerHandler(); }

@@ -82,6 +82,19 @@ private:
 
 namespace detail {
 
+/// Stores `handler` in `stored`; the previous handler is released after the store.
+template <typename T>
+void ReplaceHandler(std::shared_ptr<T>& stored, const std::shared_ptr<T>& handler) {
+    auto previous = std::exchange(stored, handler);
+}
+
+/// The stored handler; InternalErrorException with `missing` when there is none.
+template <typename T>
+const std::shared_ptr<T>& RequireHandler(const std::shared_ptr<T>& stored, const char* missing) {
+    if (!stored) throw qelscripting::InternalErrorException(missing);
+    return stored;
+}
+
 using qelscripting::definition::ScriptItemDefinitionBase;
 using qelscripting::definition::ScriptObjectDefinitionBase;
 

@@ -251,6 +251,30 @@ TEST_F(ScriptMembersTest, AnItemOutsideAnyProjectHasTheNullGuid) {
     EXPECT_TRUE(handler->calls[0].project.IsNull());
 }
 
+// An item of a foreign kind that is no node of any project.
+class BareItem : public BE::IProjectItem {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override { return qelcore::classref::QueryInterfaces<BE::IProjectItem>(this, iid); }
+    int32_t GetType() const override { return BE::kProjectItemType_Clip; }
+    qelcore::UTF16String GetName() const override { return u"bare"; }
+    BE::InterfaceRef<BE::IProjectItem> GetParent() const override { return {}; }
+};
+
+TEST_F(ScriptMembersTest, AnItemThatIsNoNodeRaisesTheNullPointerErrorNamingINode) {
+    SetHandlers();
+    auto clip = qs::utils::CreateScriptObject(context->GetHandle(), "ClipProjectItem", [](qs::ScriptObject* o) {
+        dynamic_cast<BE::Scripting::ProjectItemObject&>(*o).Initialize(
+            qelcore::classref::RefTo<BE::IProjectItem>(qelcore::classref::MakeObject<BareItem>()));
+    });
+    try {
+        CallMember(clip, "isOffline");
+        ADD_FAILURE() << "no exception";
+    } catch (const qelcore::config::NullPtrException& e) {
+        EXPECT_NE(e.TypeName().find("INode"), std::string::npos) << e.TypeName();
+    }
+    EXPECT_TRUE(handler->calls.empty());
+}
+
 TEST_F(ScriptMembersTest, CreateMakesTheNewItemInTheFolderThroughTheHandler) {
     SetHandlers();
     auto folder = ItemObject(bin);

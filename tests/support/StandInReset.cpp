@@ -14,6 +14,7 @@
 #include "mf/MediaManager.h"
 #include "ml/CompilerMixer.h"
 #include "ml/DisplayColorManagement.h"
+#include "ml/Transmit.h"
 #include "mf/PlatformWindowManager.h"
 #include "ml/MediaBackend.h"
 #include "ml/MediaLayer.h"
@@ -61,6 +62,7 @@ void ResetStandIns() {
     DS::testing::ResetSurfaces();
     MF::testing::ResetPlatformWindowManager();
     ML::testing::ResetDisplayColorManagement();
+    ML::testing::ResetTransmit();
     tbs::FillRequestTimeStatistic().Clear();
     ML::testing::ResetVideoRenderer();
     ML::testing::ResetCompilerMixer();

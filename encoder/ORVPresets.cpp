@@ -3,8 +3,12 @@
 
 #include <boost/function.hpp>
 
+#include "be/XMLStringReader.h"
 #include "encoder/ORVConnection.h"
 #include "frame/StaticConstants.h"
+#include "ml/AudioChannelConfiguration.h"
+#include "qelcore/ClassRegistry.h"
+#include "qelcore/Errors.h"
 #include "qelmediatypes/MediaTypes.h"
 
 namespace tbs::orvsupport {
@@ -105,9 +109,32 @@ void PresetImpl::GetAudioChannelConfigurations(const AudioChannelConfigurationsC
         callback(true, {});
         return;
     }
-    // Reading the channel layouts out of the exporter settings needs the back end's settings
-    // reader, which this build does not have: the query answers that it could not tell.
-    callback(false, {});
+    // A missing reader is a broken installation: raised here, where the caller sees it.
+    if (qelcore::classref::CreateInstance<BE::IXMLStringReader>(BE::kXMLStringReaderClassID).IsEmpty())
+        qelcore::config::DoThrowNullPtrException("BE::IXMLStringReader");
+    const uint64_t session = shared_->CurrentSession();
+    if (!shared_->Accepts(session)) {
+        callback(false, {});
+        return;
+    }
+    preset_->GetExporterSettings([callback, shared = shared_, session](int32_t status, const std::string& text) {
+        if (!shared->Accepts(session)) return;
+        ChannelLayouts layouts;
+        bool read = false;
+        if (status == 0) {
+            const auto reader = qelcore::classref::CreateInstance<BE::IXMLStringReader>(BE::kXMLStringReaderClassID);
+            if (!reader.IsEmpty()) {
+                auto settings = qelcore::classref::InterfaceRef<BE::ISettings>::QueryFrom(
+                    reader->Read(text, BE::CreateKey(constants::kExporterSettings)));
+                // Settings that cannot be read are a failure, not a preset without layouts.
+                if (!settings.IsEmpty()) {
+                    read = true;
+                    for (auto& layout : ML::GetAudioChannelConfiguration(settings)) layouts.push_back(std::move(layout));
+                }
+            }
+        }
+        callback(read, layouts);
+    });
 }
 
 void PresetImpl::GetSettingsSummary(const SettingsSummaryCallback& callback) const {

@@ -17,6 +17,7 @@
 #include "qelcore/DebugDatabase.h"
 #include "qelcore/Errors.h"
 #include "support/TempDir.h"
+#include "be/XMLStringReader.h"
 #include "tethra/ORVServer.h"
 
 namespace {
@@ -531,6 +532,112 @@ TEST(ORVServerThreadsTest, ThreadedRepliesRaceDisconnectAndDestruction) {
     }
     tethra::testing::WaitForORVReplies();
     EXPECT_EQ(tethra::testing::GetORVJobs().size(), 20u * 8u);
+}
+
+}  // namespace
+
+namespace {
+
+using Layouts = tbs::orvsupport::Preset::ChannelLayouts;
+
+class ORVChannelConfigurationTest : public ORVServerTest {
+protected:
+    // A preset with audio whose exporter settings are `settings`; answers the query's outcome.
+    std::optional<std::pair<bool, Layouts>> Ask(const std::string& settings) {
+        tethra::testing::ResetORVServer();
+        tethra::testing::SetORVRepliesThreaded(false);
+        tethra::testing::AddORVFormat(u"AAC", {2, 12, false, u""});
+        auto d = PresetDescription(u"Audio");
+        d.doAudio = true;
+        d.exporterSettings = settings;
+        tethra::testing::AddORVPreset(2, 12, d);
+        Server fresh([](bool) {});
+        fresh.Connect();
+        tethra::testing::PumpORVReplies();
+        FormatRef format;
+        fresh.GetFormats([&](bool, const FormatList& list) { format = list.front(); });
+        PresetRef preset;
+        format->GetPresets([&](bool, const PresetList&, const PresetList&, const PresetList& o) { preset = o.front(); });
+        tethra::testing::PumpORVReplies();
+        std::optional<std::pair<bool, Layouts>> result;
+        preset->GetAudioChannelConfigurations([&](bool ok, const Layouts& l) { result = std::make_pair(ok, l); });
+        tethra::testing::PumpORVReplies();
+        return result;
+    }
+};
+
+Layouts L(std::initializer_list<std::initializer_list<uint32_t>> layouts) {
+    Layouts out;
+    for (const auto& layout : layouts) {
+        out.emplace_back();
+        for (uint32_t label : layout) out.back().push_back({label});
+    }
+    return out;
+}
+
+TEST_F(ORVChannelConfigurationTest, LayoutsAreReadFromTheExporterSettings) {
+    struct Case {
+        const char* what;
+        std::string settings;
+        bool ok;
+        Layouts layouts;
+    } cases[] = {
+        {"two layouts",
+         R"(<ExporterSettings><Param name="AudioChannelLayout" value="100,101"/><Param name="Bitrate" value="320"/>)"
+         R"(<Param name="AudioChannelLayout" value="102"/></ExporterSettings>)",
+         true, L({{100, 101}, {102}})},
+        {"values that are no layout are left out",
+         R"(<ExporterSettings><Param name="AudioChannelLayout" value="100,,101"/>)"
+         R"(<Param name="AudioChannelLayout" value="100,"/><Param name="AudioChannelLayout" value="left"/>)"
+         R"(<Param name="AudioChannelLayout" value=""/><Param name="AudioChannelLayout" value="101,100"/></ExporterSettings>)",
+         true, L({{101, 100}})},
+        {"settings without layouts", "<ExporterSettings/>", true, {}},
+        {"not well-formed", "<ExporterSettings><Param", false, {}},
+        {"another root", "<ImporterSettings/>", false, {}},
+        {"a document type",
+         R"(<!DOCTYPE ExporterSettings [<!ENTITY a "100">]><ExporterSettings/>)", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = Ask(c.settings);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->first, c.ok);
+        EXPECT_EQ(result->second, c.layouts);
+    }
+}
+
+TEST_F(ORVChannelConfigurationTest, FailuresMissingReaderAndLateReplies) {
+    tethra::testing::SetORVFailure(Op::ExporterSettings, int32_t(0xA00F0001));
+    ConnectNow();
+    tethra::testing::AddORVPreset(2, 12, [] {
+        auto d = PresetDescription(u"Audio");
+        d.doAudio = true;
+        d.exporterSettings = R"(<ExporterSettings><Param name="AudioChannelLayout" value="100"/></ExporterSettings>)";
+        return d;
+    }());
+    PresetRef preset;
+    FindFormat(u"AAC")->GetPresets([&](bool, const PresetList&, const PresetList&, const PresetList& o) {
+        for (const auto& p : o)
+            if (p->GetName() == u"Audio") preset = p;
+    });
+    tethra::testing::PumpORVReplies();
+    ASSERT_TRUE(preset);
+
+    std::optional<bool> ok;
+    preset->GetAudioChannelConfigurations([&](bool success, const Layouts&) { ok = success; });
+    tethra::testing::PumpORVReplies();
+    EXPECT_EQ(ok, false) << "failed status";
+
+    tethra::testing::SetORVFailure(Op::ExporterSettings, 0);
+    ok.reset();
+    preset->GetAudioChannelConfigurations([&](bool success, const Layouts&) { ok = success; });
+    server.Disconnect();
+    tethra::testing::PumpORVReplies();
+    EXPECT_FALSE(ok.has_value()) << "the reply came after the disconnect";
+
+    BE::testing::SetXMLStringReaderRegistered(false);
+    EXPECT_THROW(preset->GetAudioChannelConfigurations([](bool, const Layouts&) {}),
+                 qelcore::config::NullPtrException);
 }
 
 }  // namespace

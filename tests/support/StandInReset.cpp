@@ -7,6 +7,7 @@
 #include "be/Project.h"
 #include "be/ProjectProviders.h"
 #include "be/SequenceEditing.h"
+#include "be/XMLStringReader.h"
 #include "ds/Display.h"
 #include "ds/DisplaySurface.h"
 #include "ds/GPUSniffer.h"
@@ -67,6 +68,7 @@ void ResetStandIns() {
     ML::testing::ResetVideoRenderer();
     ML::testing::ResetCompilerMixer();
     tethra::testing::ResetORVServer();
+    BE::testing::SetXMLStringReaderRegistered(true);
     qelcore::config::testing::ResetInitialization();
     tbs::startup::testing::ResetStepStates();
     qelcore::debug::DebugDatabase::Instance().Clear();

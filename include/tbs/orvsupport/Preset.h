@@ -34,7 +34,9 @@ public:
     virtual qelcore::utility::Guid GetID() const = 0;
     virtual uint32_t GetFormatFileType() const = 0;
     virtual uint32_t GetFormatClassID() const = 0;
-    /// A preset without audio answers (true, no layouts) at once on the caller's thread.
+    /// The channel layouts the preset's audio can take. A preset without audio answers (true,
+    /// no layouts) at once on the caller's thread; a missing settings reader throws the
+    /// framework's null-pointer exception.
     virtual void GetAudioChannelConfigurations(const AudioChannelConfigurationsCallback& callback) const = 0;
     virtual void GetSettingsSummary(const SettingsSummaryCallback& callback) const = 0;
     /// The files that encoding to `output` with this preset makes.

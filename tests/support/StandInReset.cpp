@@ -16,6 +16,7 @@
 #include "ml/CompilerMixer.h"
 #include "ml/DisplayColorManagement.h"
 #include "ml/Transmit.h"
+#include "ml/TransmitDevicePane.h"
 #include "mf/PlatformWindowManager.h"
 #include "ml/MediaBackend.h"
 #include "ml/MediaLayer.h"
@@ -64,6 +65,7 @@ void ResetStandIns() {
     MF::testing::ResetPlatformWindowManager();
     ML::testing::ResetDisplayColorManagement();
     ML::testing::ResetTransmit();
+    ML::testing::ResetTransmitDevicePanes();
     tbs::FillRequestTimeStatistic().Clear();
     ML::testing::ResetVideoRenderer();
     ML::testing::ResetCompilerMixer();

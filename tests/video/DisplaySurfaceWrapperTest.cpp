@@ -2,11 +2,13 @@
 #include <tbs/DisplaySurfaceWrapper.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "VideoFrameTestFrames.h"
+#include "support/PngReader.h"
 #include "ds/Display.h"
 #include "ds/DisplaySurface.h"
 #include "frame/StartupSteps.h"
@@ -289,6 +291,28 @@ TEST_F(DisplaySurfaceWrapperTest, ATaskQueuedForTheLastWrapperDrawsNothingAndDes
     EXPECT_EQ(MF::testing::GetWindowDependencyCount(Window()), 0);
     ds = {};
     EXPECT_EQ(DS::testing::LiveSurfaceCount(), 0);
+}
+
+TEST_F(DisplaySurfaceWrapperTest, PngDumpHoldsWhatTheSessionLeftOnTheSurface) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tbs-ds-dump-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    DS::testing::SetPngDumpDirectory(dir.string());
+    auto surface = MakeWindowSurface();
+    auto frame = Wrap(MakeOpaqueFrame(8, 4));
+    surface->SetVideoFrame(frame.get(), kFieldType_Progressive, kRenderQuality_High, true);
+    DS::testing::RunDrawingTasks();
+
+    std::vector<fs::path> files(fs::directory_iterator(dir), fs::directory_iterator{});
+    ASSERT_EQ(files.size(), 1u);
+    const auto image = tbs::testsupport::ReadPngFile(files[0].string());
+    ASSERT_TRUE(image.ok) << image.error;
+    EXPECT_EQ(image.width, 8u);
+    EXPECT_EQ(image.height, 4u);
+    const auto state = DS::testing::GetSurfaceState(surface->GetSurface());
+    EXPECT_EQ(image.bgra, state.pixels);
+    fs::remove_all(dir);
 }
 
 TEST_F(DisplaySurfaceWrapperTest, DisplayConfigurationSignalStillReachesTheApplication) {

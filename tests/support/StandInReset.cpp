@@ -48,6 +48,7 @@
 #include "wkm/WKM.h"
 #include "yrl/BatchOperation.h"
 #include "yrl/DirectoryRegistry.h"
+#include "xmp/VornexXMP.h"
 #include <tbs/LinkedMedia.h>
 
 namespace tbs::testsupport {
@@ -64,6 +65,7 @@ void ResetStandIns() {
     DS::testing::ResetSurfaces();
     MF::testing::ResetPlatformWindowManager();
     ML::testing::ResetDisplayColorManagement();
+    xmp::testing::ResetXMP();
     ML::testing::ResetTransmit();
     ML::testing::ResetTransmitDevicePanes();
     tbs::FillRequestTimeStatistic().Clear();

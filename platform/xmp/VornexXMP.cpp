@@ -1,0 +1,1014 @@
+#include "xmp/VornexXMP.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr const char* kRdfNS = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr const char* kXmlNS = "http://www.w3.org/XML/1998/namespace";
+constexpr const char* kMetaNS = "urn:vornex:ns:meta/";
+
+// A failure raised inside an entry; the message is a static text.
+struct EntryError {
+    uint32_t id;
+    const char* message;
+};
+
+constexpr uint32_t kErrBadParam = 4;
+constexpr uint32_t kErrBadValue = 5;
+constexpr uint32_t kErrBadXPath = 102;
+constexpr uint32_t kErrBadIndex = 104;
+constexpr uint32_t kErrBadXML = 201;
+constexpr uint32_t kErrBadRDF = 202;
+constexpr uint32_t kErrBadXMP = 203;
+
+[[noreturn]] void Raise(uint32_t id, const char* message) { throw EntryError{id, message}; }
+
+// ---- model -------------------------------------------------------------------------------
+
+enum class Kind { Simple, Struct, Bag, Seq, Alt };
+
+struct Node {
+    std::string ns;
+    std::string name;
+    Kind kind = Kind::Simple;
+    std::string value;
+    bool hasLang = false;
+    std::string lang;
+    std::vector<Node> children;    // struct fields or array items (rdf:li)
+    std::vector<Node> qualifiers;  // simple qualifiers other than xml:lang
+    bool operator==(const Node&) const = default;
+    bool IsArray() const { return kind == Kind::Bag || kind == Kind::Seq || kind == Kind::Alt; }
+};
+
+struct MetaObject {
+    int refs = 1;
+    std::vector<Node> properties;
+};
+
+// ---- process-wide state ------------------------------------------------------------------
+
+struct State {
+    std::mutex mutex;
+    std::set<MetaObject*> live;
+    std::map<std::string, std::pair<uint32_t, const char*>> failures;
+    std::deque<std::string> messages;  // failure texts; kept for the process so pointers stay valid
+    std::map<std::string, std::string> prefixByUri;
+    std::map<std::string, std::string> uriByPrefix;
+    int generated = 0;
+};
+
+void AddFixedNamespaces(State& s) {
+    s.prefixByUri.clear();
+    s.uriByPrefix.clear();
+    s.generated = 0;
+    for (auto [uri, prefix] : {std::pair{kRdfNS, "rdf"}, {kXmlNS, "xml"}, {kMetaNS, "x"},
+                               {"http://purl.org/dc/elements/1.1/", "dc"}}) {
+        s.prefixByUri[uri] = prefix;
+        s.uriByPrefix[prefix] = uri;
+    }
+}
+
+State& GetState() {
+    static State* state = [] {
+        auto* s = new State;  // leaked: entries may run during static destruction
+        AddFixedNamespaces(*s);
+        return s;
+    }();
+    return *state;
+}
+
+bool IsNameChar(char c, bool first) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+    return !first && ((c >= '0' && c <= '9') || c == '-' || c == '.');
+}
+
+bool IsXmlName(const std::string& name) {
+    if (name.empty() || !IsNameChar(name[0], true)) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return IsNameChar(c, false); });
+}
+
+// Answers the prefix of a namespace, registering it (with the suggested prefix when free).
+std::string PrefixOf(const std::string& uri, const std::string& suggested = {}) {
+    if (uri.empty()) Raise(kErrBadParam, "Empty namespace URI");
+    auto& s = GetState();
+    std::lock_guard lock(s.mutex);
+    if (auto it = s.prefixByUri.find(uri); it != s.prefixByUri.end()) return it->second;
+    std::string prefix = suggested;
+    if (!IsXmlName(prefix) || prefix.find(':') != std::string::npos || s.uriByPrefix.count(prefix)) {
+        do prefix = "ns" + std::to_string(++s.generated);
+        while (s.uriByPrefix.count(prefix));
+    }
+    s.prefixByUri[uri] = prefix;
+    s.uriByPrefix[prefix] = uri;
+    return prefix;
+}
+
+std::string UriOf(const std::string& prefix) {
+    auto& s = GetState();
+    std::lock_guard lock(s.mutex);
+    auto it = s.uriByPrefix.find(prefix);
+    if (it == s.uriByPrefix.end()) Raise(kErrBadXPath, "Unknown namespace prefix in path");
+    return it->second;
+}
+
+MetaObject& Lookup(XMPMetaRef ref) {
+    auto& s = GetState();
+    std::lock_guard lock(s.mutex);
+    auto* obj = static_cast<MetaObject*>(ref);
+    if (!s.live.count(obj)) Raise(kErrBadParam, "Invalid XMP object handle");
+    return *obj;
+}
+
+// Runs one entry: injected failures first, then the body; every failure lands in the record.
+template <typename Body>
+void Run(const char* entry, XMPEntryResult* result, Body&& body) {
+    if (!result) return;
+    *result = XMPEntryResult{};
+    {
+        auto& s = GetState();
+        std::lock_guard lock(s.mutex);
+        if (auto it = s.failures.find(entry); it != s.failures.end()) {
+            result->int32Result = it->second.first;
+            result->errMessage = it->second.second;
+            return;
+        }
+    }
+    try {
+        body();
+    } catch (const EntryError& e) {
+        *result = XMPEntryResult{};
+        result->int32Result = e.id;
+        result->errMessage = e.message;
+    } catch (const std::bad_alloc&) {
+        *result = XMPEntryResult{};
+        result->int32Result = 15;
+        result->errMessage = "Out of memory";
+    } catch (...) {
+        *result = XMPEntryResult{};
+        result->int32Result = 9;
+        result->errMessage = "Internal toolkit failure";
+    }
+}
+
+std::string Text(const char* text, const char* what) {
+    if (!text) Raise(kErrBadParam, what);
+    return text;
+}
+
+// XML 1.0 cannot carry other controls, and the packet must stay valid UTF-8.
+void CheckValue(const std::string& value) {
+    size_t i = 0;
+    while (i < value.size()) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') Raise(kErrBadValue, "Value holds a control character");
+        const int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || i + extra >= value.size()) Raise(kErrBadValue, "Value is not valid UTF-8");
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(value[i + k]) & 0xC0) != 0x80) Raise(kErrBadValue, "Value is not valid UTF-8");
+        i += 1 + extra;
+    }
+}
+
+// ---- paths: name, name[i], name[i]/prefix:field ------------------------------------------
+
+struct Step {
+    bool isIndex = false;
+    int32_t index = 0;
+    std::string ns;
+    std::string name;
+};
+
+std::vector<Step> ParsePath(const std::string& schemaNS, const std::string& path) {
+    if (schemaNS.empty()) Raise(kErrBadParam, "Empty namespace URI");
+    std::vector<Step> steps;
+    size_t pos = path.find_first_of("[/");
+    std::string first = path.substr(0, pos);
+    if (auto colon = first.find(':'); colon != std::string::npos) first = first.substr(colon + 1);
+    if (!IsXmlName(first)) Raise(kErrBadXPath, "Invalid property name");
+    steps.push_back({false, 0, schemaNS, first});
+    while (pos != std::string::npos && pos < path.size()) {
+        if (path[pos] == '[') {
+            const size_t close = path.find(']', pos);
+            if (close == std::string::npos) Raise(kErrBadXPath, "Missing ']' in path");
+            int32_t index = 0;
+            const char* b = path.data() + pos + 1;
+            const char* e = path.data() + close;
+            auto [p, ec] = std::from_chars(b, e, index);
+            if (ec != std::errc() || p != e || b == e || index < 1) Raise(kErrBadXPath, "Invalid array index in path");
+            steps.push_back({true, index, {}, {}});
+            pos = close + 1;
+        } else if (path[pos] == '/') {
+            const size_t end = path.find_first_of("[/", pos + 1);
+            const std::string qname = path.substr(pos + 1, end == std::string::npos ? std::string::npos : end - pos - 1);
+            const size_t colon = qname.find(':');
+            if (colon == std::string::npos) Raise(kErrBadXPath, "Struct field needs a prefix");
+            const std::string local = qname.substr(colon + 1);
+            if (!IsXmlName(local)) Raise(kErrBadXPath, "Invalid field name");
+            steps.push_back({false, 0, UriOf(qname.substr(0, colon)), local});
+            pos = end;
+        } else {
+            Raise(kErrBadXPath, "Invalid path");
+        }
+    }
+    return steps;
+}
+
+Node* FindChild(std::vector<Node>& nodes, const std::string& ns, const std::string& name) {
+    for (auto& n : nodes)
+        if (n.ns == ns && n.name == name) return &n;
+    return nullptr;
+}
+
+// Finds the node at a path; with create set, missing struct fields on the way are made
+// (intermediate ones as structs, the last as a simple value).
+Node* Resolve(MetaObject& meta, const std::string& schemaNS, const std::string& path, bool create) {
+    const auto steps = ParsePath(schemaNS, path);
+    std::vector<Node>* level = &meta.properties;
+    Node* parent = nullptr;
+    Node* node = nullptr;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        const bool last = i + 1 == steps.size();
+        if (step.isIndex) {
+            if (!parent || !parent->IsArray()) {
+                if (!parent) return nullptr;
+                Raise(kErrBadXPath, "Indexed step on a non-array");
+            }
+            if (static_cast<size_t>(step.index) > parent->children.size()) {
+                if (create) Raise(kErrBadIndex, "Array index out of range");
+                return nullptr;
+            }
+            node = &parent->children[step.index - 1];
+        } else {
+            if (parent && parent->kind != Kind::Struct) {
+                if (create && parent->kind == Kind::Simple && parent->value.empty() && parent->children.empty())
+                    parent->kind = Kind::Struct;  // an empty array item or field becomes a struct
+                else
+                    Raise(kErrBadXPath, "Field step on a non-struct");
+            }
+            node = FindChild(*level, step.ns, step.name);
+            if (!node) {
+                if (!create) return nullptr;
+                PrefixOf(step.ns);
+                Node made;
+                made.ns = step.ns;
+                made.name = step.name;
+                if (!last) made.kind = Kind::Struct;
+                level->push_back(std::move(made));
+                node = &level->back();
+            }
+        }
+        parent = node;
+        level = &node->children;
+    }
+    return node;
+}
+
+uint32_t OptionsOf(const Node& n) {
+    uint32_t o = 0;
+    switch (n.kind) {
+        case Kind::Simple: break;
+        case Kind::Struct: o = xmp::kPropValueIsStruct; break;
+        case Kind::Bag: o = xmp::kPropValueIsArray; break;
+        case Kind::Seq: o = xmp::kPropValueIsArray | xmp::kPropArrayIsOrdered; break;
+        case Kind::Alt: o = xmp::kPropValueIsArray | xmp::kPropArrayIsOrdered | xmp::kPropArrayIsAlternate; break;
+    }
+    if (n.hasLang) o |= xmp::kPropHasLang | xmp::kPropHasQualifiers;
+    if (!n.qualifiers.empty()) o |= xmp::kPropHasQualifiers;
+    return o;
+}
+
+Kind ArrayKind(uint32_t options) {
+    if (options & xmp::kPropArrayIsAlternate) return Kind::Alt;
+    if (options & xmp::kPropArrayIsOrdered) return Kind::Seq;
+    if (options & xmp::kPropValueIsArray) return Kind::Bag;
+    Raise(kErrBadParam, "Array options expected");
+}
+
+void SetSimple(Node& node, const std::string& value) {
+    if (node.kind != Kind::Simple) Raise(kErrBadXPath, "Composite nodes have no value");
+    CheckValue(value);
+    node.value = value;
+}
+
+void Answer(const Node& node, void* clientValue, uint32_t* options, XMP_StringProc proc) {
+    if (clientValue && proc) proc(clientValue, node.value.data(), static_cast<uint32_t>(node.value.size()));
+    if (options) *options = OptionsOf(node);
+}
+
+// ---- parsing -----------------------------------------------------------------------------
+
+struct Element {
+    std::string ns, local, prefix;
+    struct Attr {
+        std::string ns, local, prefix, value;
+    };
+    std::vector<Attr> attrs;
+    std::vector<Element> children;
+    std::string text;
+    const Attr* Find(const char* ns, const char* local) const {
+        for (auto& a : attrs)
+            if (a.ns == ns && a.local == local) return &a;
+        return nullptr;
+    }
+    bool Is(const char* ns, const char* local) const { return this->ns == ns && this->local == local; }
+};
+
+constexpr char kSep = '\x01';
+
+void SplitName(const char* raw, std::string& ns, std::string& local, std::string& prefix) {
+    const std::string all = raw;
+    const size_t a = all.find(kSep);
+    if (a == std::string::npos) {
+        ns.clear();
+        local = all;
+        prefix.clear();
+        return;
+    }
+    const size_t b = all.find(kSep, a + 1);
+    ns = all.substr(0, a);
+    local = all.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+    prefix = b == std::string::npos ? std::string() : all.substr(b + 1);
+}
+
+class PacketReader {
+public:
+    PacketReader() : parser_(XML_ParserCreateNS("UTF-8", kSep)) {
+        if (!parser_) throw std::bad_alloc();
+        XML_SetReturnNSTriplet(parser_, XML_TRUE);
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, &Start, &End);
+        XML_SetCharacterDataHandler(parser_, &Chars);
+        XML_SetStartDoctypeDeclHandler(parser_, &Doctype);
+        XML_SetEntityDeclHandler(parser_, &EntityDecl);
+        XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    }
+    ~PacketReader() { XML_ParserFree(parser_); }
+    PacketReader(const PacketReader&) = delete;
+    PacketReader& operator=(const PacketReader&) = delete;
+
+    Element Read(const char* data, uint32_t length) {
+        const auto status = XML_Parse(parser_, data, static_cast<int>(length), XML_TRUE);
+        if (refusal_) Raise(kErrBadXML, refusal_);
+        if (status != XML_STATUS_OK) Raise(kErrBadXML, "XML parsing failure");
+        return std::move(root_);
+    }
+
+private:
+    void Refuse(const char* why) {
+        if (!refusal_) refusal_ = why;
+        XML_StopParser(parser_, XML_FALSE);
+    }
+    static void Doctype(void* d, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        static_cast<PacketReader*>(d)->Refuse("DTDs and entity declarations are not allowed");
+    }
+    static void EntityDecl(void* d, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                           const XML_Char*, const XML_Char*) {
+        static_cast<PacketReader*>(d)->Refuse("DTDs and entity declarations are not allowed");
+    }
+    static void Start(void* d, const XML_Char* name, const XML_Char** attrs) {
+        auto* self = static_cast<PacketReader*>(d);
+        if (self->refusal_) return;
+        if (static_cast<int>(self->open_.size()) >= xmp::kMaxElementDepth)
+            return self->Refuse("XML elements nested too deeply");
+        Element e;
+        SplitName(name, e.ns, e.local, e.prefix);
+        for (int i = 0; attrs[i] && attrs[i + 1]; i += 2) {
+            Element::Attr a;
+            SplitName(attrs[i], a.ns, a.local, a.prefix);
+            a.value = attrs[i + 1];
+            e.attrs.push_back(std::move(a));
+        }
+        if (self->open_.empty()) {
+            self->root_ = std::move(e);
+            self->open_.push_back(&self->root_);
+        } else {
+            auto& kids = self->open_.back()->children;
+            kids.push_back(std::move(e));
+            self->open_.push_back(&kids.back());
+        }
+    }
+    static void End(void* d, const XML_Char*) {
+        auto* self = static_cast<PacketReader*>(d);
+        if (!self->open_.empty()) self->open_.pop_back();
+    }
+    static void Chars(void* d, const XML_Char* s, int len) {
+        auto* self = static_cast<PacketReader*>(d);
+        if (!self->open_.empty()) self->open_.back()->text.append(s, static_cast<size_t>(len));
+    }
+
+    XML_Parser parser_;
+    Element root_;
+    std::vector<Element*> open_;
+    const char* refusal_ = nullptr;
+};
+
+void AddUnique(std::vector<Node>& nodes, Node node) {
+    if (FindChild(nodes, node.ns, node.name)) Raise(kErrBadRDF, "Duplicate property or field");
+    nodes.push_back(std::move(node));
+}
+
+bool IsRdfSyntaxAttr(const Element::Attr& a) { return a.ns == kRdfNS; }
+
+Node ReadProperty(const Element& e);
+
+void ReadFields(const Element& holder, Node& node) {
+    for (auto& a : holder.attrs) {
+        if (IsRdfSyntaxAttr(a) || a.ns.empty() || a.ns == kXmlNS) continue;
+        PrefixOf(a.ns, a.prefix);
+        Node f;
+        f.ns = a.ns;
+        f.name = a.local;
+        f.value = a.value;
+        AddUnique(node.children, std::move(f));
+    }
+    for (auto& child : holder.children) AddUnique(node.children, ReadProperty(child));
+}
+
+// A struct-form element holding rdf:value is a qualified simple value.
+void ReadResource(const Element& holder, Node& node) {
+    const Element* valueElem = nullptr;
+    for (auto& c : holder.children)
+        if (c.Is(kRdfNS, "value")) valueElem = &c;
+    if (!valueElem) {
+        node.kind = Kind::Struct;
+        ReadFields(holder, node);
+        return;
+    }
+    if (!valueElem->children.empty()) Raise(kErrBadRDF, "rdf:value must be simple");
+    node.value = valueElem->text;
+    if (auto* lang = valueElem->Find(kXmlNS, "lang")) node.hasLang = true, node.lang = lang->value;
+    for (auto& c : holder.children) {
+        if (&c == valueElem) continue;
+        Node q = ReadProperty(c);
+        if (q.kind != Kind::Simple) Raise(kErrBadRDF, "Qualifiers must be simple");
+        AddUnique(node.qualifiers, std::move(q));
+    }
+}
+
+Node ReadProperty(const Element& e) {
+    if (e.ns.empty()) Raise(kErrBadRDF, "Property element without a namespace");
+    if (e.ns != kRdfNS) PrefixOf(e.ns, e.prefix);
+    Node node;
+    node.ns = e.ns;
+    node.name = e.local;
+    if (auto* lang = e.Find(kXmlNS, "lang")) node.hasLang = true, node.lang = lang->value;
+    const auto* parseType = e.Find(kRdfNS, "parseType");
+    if (parseType) {
+        if (parseType->value != "Resource") Raise(kErrBadRDF, "Unsupported rdf:parseType");
+        ReadResource(e, node);
+        return node;
+    }
+    if (e.children.empty()) {
+        bool fieldAttrs = false;
+        for (auto& a : e.attrs) fieldAttrs |= !IsRdfSyntaxAttr(a) && !a.ns.empty() && a.ns != kXmlNS;
+        if (fieldAttrs) {
+            node.kind = Kind::Struct;
+            ReadFields(e, node);
+        } else if (auto* res = e.Find(kRdfNS, "resource")) {
+            node.value = res->value;
+        } else {
+            node.value = e.text;
+        }
+        return node;
+    }
+    if (e.children.size() != 1) Raise(kErrBadRDF, "Invalid RDF property element");
+    const Element& inner = e.children.front();
+    if (inner.Is(kRdfNS, "Seq") || inner.Is(kRdfNS, "Bag") || inner.Is(kRdfNS, "Alt")) {
+        node.kind = inner.local == "Seq" ? Kind::Seq : inner.local == "Bag" ? Kind::Bag : Kind::Alt;
+        for (auto& li : inner.children) {
+            if (!li.Is(kRdfNS, "li")) Raise(kErrBadRDF, "Array items must be rdf:li");
+            node.children.push_back(ReadProperty(li));
+        }
+    } else if (inner.Is(kRdfNS, "Description")) {
+        ReadResource(inner, node);
+    } else {
+        Raise(kErrBadRDF, "Invalid RDF property element");
+    }
+    return node;
+}
+
+bool IsBlank(const char* data, uint32_t length) {
+    return std::all_of(data, data + length, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+std::vector<Node> ParsePacket(const char* data, uint32_t length) {
+    std::vector<Node> properties;
+    if (length == 0 || IsBlank(data, length)) return properties;
+    if (length > xmp::kMaxPacketSize) Raise(kErrBadXML, "XMP packet too large");
+    PacketReader reader;
+    const Element root = reader.Read(data, length);
+    const Element* rdf = nullptr;
+    if (root.Is(kRdfNS, "RDF")) {
+        rdf = &root;
+    } else if (root.local == "xmpmeta") {
+        for (auto& c : root.children)
+            if (c.Is(kRdfNS, "RDF")) rdf = &c;
+    }
+    if (!rdf) Raise(kErrBadXMP, "No rdf:RDF element in the packet");
+    for (auto& desc : rdf->children) {
+        if (!desc.Is(kRdfNS, "Description")) Raise(kErrBadRDF, "Top-level RDF content must be rdf:Description");
+        Node holder;
+        ReadFields(desc, holder);
+        for (auto& p : holder.children) AddUnique(properties, std::move(p));
+    }
+    return properties;
+}
+
+// ---- serialising -------------------------------------------------------------------------
+
+std::string Escape(const std::string& text, bool attribute) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\r': out += "&#xD;"; break;
+            case '"': out += attribute ? "&quot;" : "\""; break;
+            case '\n': out += attribute ? "&#xA;" : "\n"; break;
+            case '\t': out += attribute ? "&#x9;" : "\t"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+void CollectNamespaces(const std::vector<Node>& nodes, std::map<std::string, std::string>& found) {
+    for (auto& n : nodes) {
+        if (n.ns != kRdfNS) found[PrefixOf(n.ns)] = n.ns;
+        CollectNamespaces(n.children, found);
+        CollectNamespaces(n.qualifiers, found);
+    }
+}
+
+class Writer {
+public:
+    Writer(std::string newline, std::string indent, int32_t base)
+        : newline_(newline.empty() ? "\n" : std::move(newline)),
+          indent_(indent.empty() ? " " : std::move(indent)),
+          base_(std::max(base, 0)) {}
+
+    std::string Write(const std::vector<Node>& properties) {
+        std::map<std::string, std::string> namespaces;
+        CollectNamespaces(properties, namespaces);
+        Line(0, std::string("<x:xmpmeta xmlns:x=\"") + kMetaNS + "\">");
+        Line(1, std::string("<rdf:RDF xmlns:rdf=\"") + kRdfNS + "\">");
+        std::string open = "<rdf:Description rdf:about=\"\"";
+        for (auto& [prefix, uri] : namespaces)
+            if (prefix != "xml") open += " xmlns:" + prefix + "=\"" + Escape(uri, true) + "\"";
+        if (properties.empty()) {
+            Line(2, open + "/>");
+        } else {
+            Line(2, open + ">");
+            for (auto& p : properties) WriteNode(p, 3);
+            Line(2, "</rdf:Description>");
+        }
+        Line(1, "</rdf:RDF>");
+        Line(0, "</x:xmpmeta>");
+        return std::move(out_);
+    }
+
+private:
+    void Line(int depth, const std::string& text) {
+        for (int i = 0; i < base_ + depth; ++i) out_ += indent_;
+        out_ += text;
+        out_ += newline_;
+    }
+    static std::string Tag(const Node& n) { return (n.ns == kRdfNS ? std::string("rdf") : PrefixOf(n.ns)) + ":" + n.name; }
+
+    void WriteNode(const Node& n, int depth) {
+        const std::string tag = Tag(n);
+        const std::string lang = n.hasLang ? " xml:lang=\"" + Escape(n.lang, true) + "\"" : "";
+        switch (n.kind) {
+            case Kind::Simple:
+                if (n.qualifiers.empty()) {
+                    Line(depth, "<" + tag + lang + ">" + Escape(n.value, false) + "</" + tag + ">");
+                } else {
+                    Line(depth, "<" + tag + lang + " rdf:parseType=\"Resource\">");
+                    Line(depth + 1, "<rdf:value>" + Escape(n.value, false) + "</rdf:value>");
+                    for (auto& q : n.qualifiers) WriteNode(q, depth + 1);
+                    Line(depth, "</" + tag + ">");
+                }
+                break;
+            case Kind::Struct:
+                if (n.children.empty()) {
+                    Line(depth, "<" + tag + lang + " rdf:parseType=\"Resource\"/>");
+                } else {
+                    Line(depth, "<" + tag + lang + " rdf:parseType=\"Resource\">");
+                    for (auto& f : n.children) WriteNode(f, depth + 1);
+                    Line(depth, "</" + tag + ">");
+                }
+                break;
+            default: {
+                const char* kind = n.kind == Kind::Seq ? "rdf:Seq" : n.kind == Kind::Bag ? "rdf:Bag" : "rdf:Alt";
+                Line(depth, "<" + tag + lang + ">");
+                if (n.children.empty()) {
+                    Line(depth + 1, std::string("<") + kind + "/>");
+                } else {
+                    Line(depth + 1, std::string("<") + kind + ">");
+                    for (auto& item : n.children) WriteNode(item, depth + 2);
+                    Line(depth + 1, std::string("</") + kind + ">");
+                }
+                Line(depth, "</" + tag + ">");
+            }
+        }
+    }
+
+    std::string newline_, indent_;
+    int base_;
+    std::string out_;
+};
+
+Node& RequireArray(MetaObject& meta, const char* schemaNS, const char* arrayName) {
+    Node* array = Resolve(meta, Text(schemaNS, "Null namespace URI"), Text(arrayName, "Null array name"), false);
+    if (!array) Raise(kErrBadXPath, "The array does not exist");
+    if (!array->IsArray()) Raise(kErrBadXPath, "The named property is not an array");
+    return *array;
+}
+
+std::string FieldPath(const char* structName, const char* fieldNS, const char* fieldName) {
+    const std::string field = Text(fieldName, "Null field name");
+    if (!IsXmlName(field) || field.find(':') != std::string::npos) Raise(kErrBadXPath, "Invalid field name");
+    return Text(structName, "Null struct name") + "/" + PrefixOf(Text(fieldNS, "Null field namespace")) + ":" + field;
+}
+
+void SetValueAt(MetaObject& obj, const char* schemaNS, const std::string& path, const char* value, uint32_t options) {
+    const std::string ns = Text(schemaNS, "Null namespace URI");
+    if (options & (xmp::kPropValueIsStruct | xmp::kPropValueIsArray | xmp::kPropArrayIsOrdered |
+                   xmp::kPropArrayIsAlternate)) {
+        if (value) Raise(kErrBadParam, "Composite properties take no value");
+        const Kind kind = (options & xmp::kPropValueIsStruct) ? Kind::Struct : ArrayKind(options);
+        if (Node* existing = Resolve(obj, ns, path, false)) {
+            if (existing->kind != kind) Raise(kErrBadXPath, "The property has another form");
+            return;
+        }
+        Resolve(obj, ns, path, true)->kind = kind;
+        return;
+    }
+    if (options != 0) Raise(kErrBadParam, "Unsupported property options");
+    const std::string text = Text(value, "Null property value");
+    CheckValue(text);
+    Node* existing = Resolve(obj, ns, path, false);
+    if (existing && existing->kind != Kind::Simple) Raise(kErrBadXPath, "Composite nodes have no value");
+    SetSimple(existing ? *existing : *Resolve(obj, ns, path, true), text);
+}
+
+}  // namespace
+
+extern "C" {
+
+void XMPMeta_Create(XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        auto obj = std::make_unique<MetaObject>();
+        auto& s = GetState();
+        std::lock_guard lock(s.mutex);
+        s.live.insert(obj.get());
+        result->ptrResult = obj.release();
+    });
+}
+
+void XMPMeta_AddRef(XMPMetaRef meta, XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        auto& s = GetState();
+        std::lock_guard lock(s.mutex);
+        auto* obj = static_cast<MetaObject*>(meta);
+        if (!s.live.count(obj)) Raise(kErrBadParam, "Invalid XMP object handle");
+        ++obj->refs;
+    });
+}
+
+void XMPMeta_Release(XMPMetaRef meta, XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        auto& s = GetState();
+        std::unique_lock lock(s.mutex);
+        auto* obj = static_cast<MetaObject*>(meta);
+        if (!s.live.count(obj)) Raise(kErrBadParam, "Invalid XMP object handle");
+        if (--obj->refs > 0) return;
+        s.live.erase(obj);
+        lock.unlock();
+        delete obj;
+    });
+}
+
+void XMPMeta_ParseFromBuffer(XMPMetaRef meta, const char* buffer, uint32_t length, uint32_t options,
+                             XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        if (options != 0) Raise(kErrBadParam, "Unsupported parse options");
+        if (!buffer && length != 0) Raise(kErrBadParam, "Null buffer");
+        obj.properties = ParsePacket(buffer ? buffer : "", length);
+    });
+}
+
+void XMPMeta_SerializeToBuffer(XMPMetaRef meta, void* clientString, uint32_t options, uint32_t padding,
+                               const char* newline, const char* indent, int32_t baseIndent, XMP_StringProc proc,
+                               XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        if (options != 0 || padding != 0) Raise(kErrBadParam, "Unsupported serialisation options");
+        if (!clientString || !proc) Raise(kErrBadParam, "Null output string");
+        const std::string text =
+            Writer(newline ? newline : "", indent ? indent : "", baseIndent).Write(obj.properties);
+        proc(clientString, text.data(), static_cast<uint32_t>(text.size()));
+    });
+}
+
+void XMPMeta_DeleteProperty(XMPMetaRef meta, const char* schemaNS, const char* propName, XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        const std::string path = Text(propName, "Null property name");
+        const auto steps = ParsePath(Text(schemaNS, "Null namespace URI"), path);
+        // Find the holder of the last step, then erase from it.
+        std::vector<Node>* level = &obj.properties;
+        Node* holder = nullptr;
+        for (size_t i = 0; i + 1 < steps.size(); ++i) {
+            const Step& s = steps[i];
+            Node* next = nullptr;
+            if (s.isIndex) {
+                if (holder && holder->IsArray() && static_cast<size_t>(s.index) <= holder->children.size())
+                    next = &holder->children[s.index - 1];
+            } else {
+                next = FindChild(*level, s.ns, s.name);
+            }
+            if (!next) return;  // absent: nothing to delete
+            holder = next;
+            level = &next->children;
+        }
+        const Step& last = steps.back();
+        if (last.isIndex) {
+            if (holder && holder->IsArray() && static_cast<size_t>(last.index) <= holder->children.size())
+                holder->children.erase(holder->children.begin() + (last.index - 1));
+            return;
+        }
+        std::erase_if(*level, [&](const Node& n) { return n.ns == last.ns && n.name == last.name; });
+    });
+}
+
+void XMPMeta_SetProperty(XMPMetaRef meta, const char* schemaNS, const char* propName, const char* value,
+                         uint32_t options, XMPEntryResult* result) {
+    Run(__func__, result, [&] { SetValueAt(Lookup(meta), schemaNS, Text(propName, "Null property name"), value, options); });
+}
+
+void XMPMeta_GetProperty(XMPMetaRef meta, const char* schemaNS, const char* propName, void* clientValue,
+                         uint32_t* options, XMP_StringProc proc, XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        const Node* node = Resolve(obj, Text(schemaNS, "Null namespace URI"), Text(propName, "Null property name"), false);
+        if (!node) return;
+        Answer(*node, clientValue, options, proc);
+        result->int32Result = 1;
+    });
+}
+
+void XMPMeta_GetProperty_Int(XMPMetaRef meta, const char* schemaNS, const char* propName, int32_t* value,
+                             uint32_t* options, XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        const Node* node = Resolve(obj, Text(schemaNS, "Null namespace URI"), Text(propName, "Null property name"), false);
+        if (!node) return;
+        if (node->kind != Kind::Simple) Raise(kErrBadXPath, "Composite nodes have no value");
+        const std::string& text = node->value;
+        const size_t b = text.find_first_not_of(" \t\n\r");
+        const size_t e = text.find_last_not_of(" \t\n\r");
+        if (b == std::string::npos) Raise(kErrBadValue, "Empty convert-from string");
+        const char* first = text.data() + b + (text[b] == '+' ? 1 : 0);
+        const char* end = text.data() + e + 1;
+        int32_t parsed = 0;
+        auto [p, ec] = std::from_chars(first, end, parsed);
+        if (ec == std::errc::result_out_of_range) Raise(kErrBadValue, "Integer value out of range");
+        if (ec != std::errc() || p != end) Raise(kErrBadValue, "Invalid integer string");
+        if (value) *value = parsed;
+        if (options) *options = OptionsOf(*node);
+        result->int32Result = 1;
+    });
+}
+
+void XMPMeta_DoesPropertyExist(XMPMetaRef meta, const char* schemaNS, const char* propName,
+                               XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        result->int32Result =
+            Resolve(obj, Text(schemaNS, "Null namespace URI"), Text(propName, "Null property name"), false) ? 1 : 0;
+    });
+}
+
+void XMPMeta_AppendArrayItem(XMPMetaRef meta, const char* schemaNS, const char* arrayName, uint32_t arrayOptions,
+                             const char* itemValue, uint32_t itemOptions, XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        const std::string ns = Text(schemaNS, "Null namespace URI");
+        const std::string path = Text(arrayName, "Null array name");
+        Node item;
+        item.ns = kRdfNS;
+        item.name = "li";
+        if (itemOptions & xmp::kPropValueIsStruct) {
+            if (itemValue) Raise(kErrBadParam, "Struct items take no value");
+            item.kind = Kind::Struct;
+        } else if (itemOptions != 0) {
+            Raise(kErrBadParam, "Unsupported item options");
+        } else {
+            item.value = itemValue ? itemValue : "";
+            CheckValue(item.value);
+        }
+        Node* array = Resolve(obj, ns, path, false);
+        if (!array) {
+            const Kind kind = ArrayKind(arrayOptions | xmp::kPropValueIsArray);
+            array = Resolve(obj, ns, path, true);
+            array->kind = kind;
+        } else if (!array->IsArray()) {
+            Raise(kErrBadXPath, "The named property is not an array");
+        }
+        array->children.push_back(std::move(item));
+    });
+}
+
+void XMPMeta_CountArrayItems(XMPMetaRef meta, const char* schemaNS, const char* arrayName, XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        const Node* array = Resolve(obj, Text(schemaNS, "Null namespace URI"), Text(arrayName, "Null array name"), false);
+        if (!array) return;
+        if (!array->IsArray()) Raise(kErrBadXPath, "The named property is not an array");
+        result->int32Result = static_cast<uint32_t>(array->children.size());
+    });
+}
+
+void XMPMeta_GetArrayItem(XMPMetaRef meta, const char* schemaNS, const char* arrayName, int32_t index,
+                          void* clientValue, uint32_t* options, XMP_StringProc proc, XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        Node& array = RequireArray(Lookup(meta), schemaNS, arrayName);
+        if (index < 1) Raise(kErrBadIndex, "Array index out of range");
+        if (static_cast<size_t>(index) > array.children.size()) return;
+        Answer(array.children[index - 1], clientValue, options, proc);
+        result->int32Result = 1;
+    });
+}
+
+void XMPMeta_DeleteArrayItem(XMPMetaRef meta, const char* schemaNS, const char* arrayName, int32_t index,
+                             XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        Node* array = Resolve(obj, Text(schemaNS, "Null namespace URI"), Text(arrayName, "Null array name"), false);
+        if (!array) return;
+        if (!array->IsArray()) Raise(kErrBadXPath, "The named property is not an array");
+        if (index >= 1 && static_cast<size_t>(index) <= array->children.size())
+            array->children.erase(array->children.begin() + (index - 1));
+    });
+}
+
+void XMPMeta_SetStructField(XMPMetaRef meta, const char* schemaNS, const char* structName, const char* fieldNS,
+                            const char* fieldName, const char* value, uint32_t options, XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        SetValueAt(obj, schemaNS, FieldPath(structName, fieldNS, fieldName), value, options);
+    });
+}
+
+void XMPMeta_GetStructField(XMPMetaRef meta, const char* schemaNS, const char* structName, const char* fieldNS,
+                            const char* fieldName, void* clientValue, uint32_t* options, XMP_StringProc proc,
+                            XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        const Node* node = Resolve(obj, Text(schemaNS, "Null namespace URI"),
+                                   FieldPath(structName, fieldNS, fieldName), false);
+        if (!node) return;
+        Answer(*node, clientValue, options, proc);
+        result->int32Result = 1;
+    });
+}
+
+void XMPMeta_SetQualifier(XMPMetaRef meta, const char* schemaNS, const char* propName, const char* qualNS,
+                          const char* qualName, const char* value, uint32_t options, XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        Node* node = Resolve(obj, Text(schemaNS, "Null namespace URI"), Text(propName, "Null property name"), false);
+        if (!node) Raise(kErrBadXPath, "The property does not exist");
+        const std::string ns = Text(qualNS, "Null qualifier namespace");
+        const std::string name = Text(qualName, "Null qualifier name");
+        const std::string text = Text(value, "Null qualifier value");
+        if (options != 0) Raise(kErrBadParam, "Unsupported qualifier options");
+        if (!IsXmlName(name) || name.find(':') != std::string::npos) Raise(kErrBadXPath, "Invalid qualifier name");
+        CheckValue(text);
+        if (ns == kXmlNS && name == "lang") {
+            node->hasLang = true;
+            node->lang = text;
+            return;
+        }
+        if (node->kind != Kind::Simple) Raise(kErrBadXPath, "Only simple values carry qualifiers here");
+        PrefixOf(ns);
+        if (Node* q = FindChild(node->qualifiers, ns, name)) {
+            q->value = text;
+            return;
+        }
+        Node q;
+        q.ns = ns;
+        q.name = name;
+        q.value = text;
+        node->qualifiers.push_back(std::move(q));
+    });
+}
+
+void XMPMeta_GetQualifier(XMPMetaRef meta, const char* schemaNS, const char* propName, const char* qualNS,
+                          const char* qualName, void* clientValue, uint32_t* options, XMP_StringProc proc,
+                          XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        Node* node = Resolve(obj, Text(schemaNS, "Null namespace URI"), Text(propName, "Null property name"), false);
+        if (!node) return;
+        const std::string ns = Text(qualNS, "Null qualifier namespace");
+        const std::string name = Text(qualName, "Null qualifier name");
+        Node lang;
+        const Node* q = nullptr;
+        if (ns == kXmlNS && name == "lang") {
+            if (!node->hasLang) return;
+            lang.value = node->lang;
+            q = &lang;
+        } else {
+            q = FindChild(node->qualifiers, ns, name);
+        }
+        if (!q) return;
+        Answer(*q, clientValue, options, proc);
+        result->int32Result = 1;
+    });
+}
+
+void XMPMeta_DumpObject(XMPMetaRef meta, XMP_TextOutputProc proc, void* refCon, XMP_TextOutputWrapper wrapper,
+                        XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        MetaObject& obj = Lookup(meta);
+        if (!proc) Raise(kErrBadParam, "Null text output function");
+        const std::string text = Writer("", "", 0).Write(obj.properties);
+        uint32_t status = 0;
+        size_t start = 0;
+        while (start < text.size() && status == 0) {
+            const size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+            const char* line = text.data() + start;
+            const auto length = static_cast<uint32_t>(end - start);
+            status = wrapper ? wrapper(proc, refCon, line, length) : proc(refCon, line, length);
+            start = end;
+        }
+        result->int32Result = status;
+    });
+}
+
+void XMPUtils_ComposeArrayItemPath(const char* schemaNS, const char* arrayName, int32_t index, void* clientPath,
+                                   XMP_StringProc proc, XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        const std::string name = Text(arrayName, "Null array name");
+        ParsePath(Text(schemaNS, "Null namespace URI"), name);
+        if (index < 1) Raise(kErrBadIndex, "Array index out of range");
+        if (!clientPath || !proc) Raise(kErrBadParam, "Null output string");
+        const std::string path = name + "[" + std::to_string(index) + "]";
+        proc(clientPath, path.data(), static_cast<uint32_t>(path.size()));
+    });
+}
+
+void XMPUtils_ComposeStructFieldPath(const char* schemaNS, const char* structName, const char* fieldNS,
+                                     const char* fieldName, void* clientPath, XMP_StringProc proc,
+                                     XMPEntryResult* result) {
+    Run(__func__, result, [&] {
+        ParsePath(Text(schemaNS, "Null namespace URI"), Text(structName, "Null struct name"));
+        if (!clientPath || !proc) Raise(kErrBadParam, "Null output string");
+        const std::string path = FieldPath(structName, fieldNS, fieldName);
+        proc(clientPath, path.data(), static_cast<uint32_t>(path.size()));
+    });
+}
+
+}  // extern "C"
+
+namespace xmp::testing {
+
+void FailEntry(const std::string& entry, uint32_t id, const std::string& message) {
+    auto& s = GetState();
+    std::lock_guard lock(s.mutex);
+    s.messages.push_back(message);
+    s.failures[entry] = {id, s.messages.back().c_str()};
+}
+
+size_t LiveMetaCount() {
+    auto& s = GetState();
+    std::lock_guard lock(s.mutex);
+    return s.live.size();
+}
+
+void ResetXMP() {
+    auto& s = GetState();
+    std::lock_guard lock(s.mutex);
+    s.failures.clear();
+    AddFixedNamespaces(s);
+}
+
+}  // namespace xmp::testing

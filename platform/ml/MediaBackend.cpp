@@ -159,7 +159,7 @@ Backend& TheBackend() {
 
 class ModuleImpl : public IMediaModule {
 public:
-    explicit ModuleImpl(testing::ModuleSpec spec) : spec_(std::move(spec)) {}
+    explicit ModuleImpl(testing::ModuleSpec description) : spec_(std::move(description)) {}
     void* QueryMap(const qelcore::utility::Guid& iid) override { return QueryInterfaces<IMediaModule>(this, iid); }
     UTF16String GetIdentifier() const override { return spec_.identifier; }
     UTF16String GetName() const override { return spec_.name; }
@@ -197,7 +197,7 @@ public:
             std::lock_guard lock(b.mutex);
             specs = b.modules ? *b.modules : detail::DefaultModules();
         }
-        for (auto& spec : specs) modules.push_back(RefTo<IMediaModule>(MakeObject<ModuleImpl>(std::move(spec))));
+        for (auto& described : specs) modules.push_back(RefTo<IMediaModule>(MakeObject<ModuleImpl>(std::move(described))));
     }
 
     int32_t CreateMediaInfo(const UTF16String& path, qelmediatypes::FrameRate, qelmediatypes::FrameRate,

@@ -164,14 +164,14 @@ int32_t SetTickTimeProperty(BE::IProperties* properties, const PropertyKey& key,
 }
 
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,
-                          const BE::SerializeableValueBase& value) {
+                          const BE::SerializeableValueBase& value, bool writeFlag) {
     auto properties = Query<BE::IProperties>(object);
     if (properties.IsEmpty()) return false;
     if (properties->IsReadOnly(key)) {
         qelcore::messaging::AsyncBroadcastMessage(properties->GetStation(), BE::OverrideReadOnlyPropertyWarningMessage());
         return false;
     }
-    return properties->Write(key, value, true) >= 0;
+    return properties->Write(key, value, writeFlag) >= 0;
 }
 
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,

@@ -77,9 +77,10 @@ int32_t SetTickTimeProperty(BE::IProperties* properties, const PropertyKey& key,
 /// Checked write of a property of a back-end object: when the key is read-only nothing is
 /// written and BE::OverrideReadOnlyPropertyWarningMessage is broadcast asynchronously on the
 /// store's station. Every value is written (0 ticks and empty texts too); only an unset time
-/// means there is nothing to write. Answers whether the value was written.
+/// means there is nothing to write. Answers whether the value was written. `writeFlag` is the
+/// store's write flag.
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,
-                          const BE::SerializeableValueBase& value);
+                          const BE::SerializeableValueBase& value, bool writeFlag = true);
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,
                           const UTF16String& text);
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,

@@ -218,6 +218,12 @@ public:
     virtual TickTime GetOutPoint() const = 0;
     virtual double GetSpeed() const = 0;
     virtual bool IsReversed() const = 0;
+    /// Where the content's media ends (its length), in media time.
+    virtual TickTime GetMediaEnd() const = 0;
+    /// Move the in or out point; refused (empty) when the point would leave 0..media end
+    /// or pass the other point.
+    virtual InterfaceRef<IAction> CreateSetInPointAction(TickTime inPoint) = 0;
+    virtual InterfaceRef<IAction> CreateSetOutPointAction(TickTime outPoint) = 0;
 };
 
 class IAudioClip : public virtual qelcore::classref::Unknown {

@@ -68,6 +68,9 @@ public:
     TickTime GetOutPoint() const override { return outPoint; }
     double GetSpeed() const override { return speed; }
     bool IsReversed() const override { return reversed; }
+    TickTime GetMediaEnd() const override;
+    InterfaceRef<IAction> CreateSetInPointAction(TickTime inPoint) override;
+    InterfaceRef<IAction> CreateSetOutPointAction(TickTime outPoint) override;
     uint32_t GetChannelCount() const override { return channelCount; }
     float GetGain() const override { return gain; }
     qelmediatypes::AudioChannelLayout GetChannelLayout() const override;

@@ -67,6 +67,8 @@ void* ComponentParamImpl::QueryMap(const qelcore::utility::Guid& iid) {
 }
 
 void* ComponentImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (iid == ids::kIAudioFilterComponent)
+        return mediaType == kMediaType_Audio ? static_cast<IAudioFilterComponent*>(this) : nullptr;
     if (void* p = QueryInterfaces<IComponent>(this, iid)) return p;
     return QueryNode(iid);
 }
@@ -75,7 +77,7 @@ InterfaceRef<IComponentParam> ComponentImpl::GetParamAt(size_t index) const {
 }
 
 void* ComponentChainImpl::QueryMap(const qelcore::utility::Guid& iid) {
-    if (void* p = QueryInterfaces<IComponentChain>(this, iid)) return p;
+    if (void* p = QueryInterfaces<IComponentChain, IComponentChainEditor>(this, iid)) return p;
     return QueryNode(iid);
 }
 InterfaceRef<IComponent> ComponentChainImpl::GetComponentAt(size_t index) const {

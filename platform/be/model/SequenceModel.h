@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "be/MediaInfo.h"
+#include "be/ComponentEditing.h"
 #include "be/Sequence.h"
+#include "ml/QELAudioFilter.h"
 #include "be/SequenceEditing.h"
 #include "be/model/Node.h"
 #include "mf/RenderableCutlistProvider.h"
@@ -134,8 +136,26 @@ public:
     std::vector<ParamKeyframe> keyframes;
 };
 
-class ComponentImpl : public Node, public IComponent {
+/// The audio filter run by a component.
+class AudioFilterImpl : public AR::IAudioFilter, public ML::IQELAudioFilter {
 public:
+    enum Intrinsic : int32_t { kNotIntrinsic = 0, kIntrinsicVolume = 1, kIntrinsicChannelVolume = 2 };
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    qelcore::utility::ImmutableString GetMatchName() const override { return matchName; }
+
+    qelcore::utility::ImmutableString matchName;
+    int32_t intrinsic = kNotIntrinsic;
+    /// Answers ML::IQELAudioFilter: translation carries the filter over.
+    bool carriedOver = false;
+};
+
+class ComponentImpl : public Node, public IComponent, public IAudioFilterComponent {
+public:
+    InterfaceRef<AR::IAudioFilter> GetAudioFilter() const override;
+    /// Audio components answer IAudioFilterComponent.
+    int32_t mediaType = kMediaType_Audio;
+    std::shared_ptr<AudioFilterImpl> filter;
+
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     UTF16String GetDisplayName() const override { return displayName; }
     qelcore::utility::ImmutableString GetMatchName() const override { return matchName; }
@@ -151,8 +171,14 @@ public:
     std::vector<std::shared_ptr<ComponentParamImpl>> params;
 };
 
-class ComponentChainImpl : public Node, public IComponentChain {
+class ComponentChainImpl : public Node, public IComponentChain, public IComponentChainEditor {
 public:
+    int32_t GetComponentPosition(const InterfaceRef<IComponent>& component) const override;
+    InterfaceRef<IAction> CreateAddComponentAction(const InterfaceRef<IComponent>& component, int32_t flags) override;
+    InterfaceRef<IAction> CreateRemoveComponentAtPositionAction(int32_t position) override;
+    InterfaceRef<IAction> CreateRemoveComponentAction(const InterfaceRef<IComponent>& component) override;
+    InterfaceRef<IAction> CreateClearAction() override;
+
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     size_t GetComponentCount() const override { return components.size(); }
     InterfaceRef<IComponent> GetComponentAt(size_t index) const override;

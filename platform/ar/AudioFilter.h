@@ -1,0 +1,17 @@
+#pragma once
+
+#include "qelcore/GuidLiteral.h"
+#include "qelcore/ImmutableString.h"
+#include "qelcore/InterfaceRef.h"
+
+namespace AR {
+
+/// An audio filter of a component (volume, channel volume, effects).
+class IAudioFilter : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = qelcore::utility::GuidLiteral("{B0E1A001-0000-4B45-8000-000000000070}");  // ours
+    /// The filter's match name ("Tembrel.Volume", ...).
+    virtual qelcore::utility::ImmutableString GetMatchName() const = 0;
+};
+
+}  // namespace AR

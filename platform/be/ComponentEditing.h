@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ar/AudioFilter.h"
+#include "be/Action.h"
+#include "be/InterfaceIDs.h"
+#include "be/Sequence.h"
+
+// Editing component chains, and the audio filters behind components.
+namespace BE {
+
+/// Answered by every component chain.
+class IComponentChainEditor : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIComponentChainEditor;
+    /// Position of the component in the chain; -1 when it is not in it.
+    virtual int32_t GetComponentPosition(const InterfaceRef<IComponent>& component) const = 0;
+    /// Appends the component (`flags` reserved, 0); refused when it is already in the chain.
+    virtual InterfaceRef<IAction> CreateAddComponentAction(const InterfaceRef<IComponent>& component, int32_t flags) = 0;
+    /// Refused (failing when run) for a position past the end.
+    virtual InterfaceRef<IAction> CreateRemoveComponentAtPositionAction(int32_t position) = 0;
+    virtual InterfaceRef<IAction> CreateRemoveComponentAction(const InterfaceRef<IComponent>& component) = 0;
+    virtual InterfaceRef<IAction> CreateClearAction() = 0;
+};
+
+/// A component that runs an audio filter.
+class IAudioFilterComponent : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIAudioFilterComponent;
+    /// Empty when the component has no filter (yet).
+    virtual InterfaceRef<AR::IAudioFilter> GetAudioFilter() const = 0;
+};
+
+namespace AudioFilterUtilities {
+/// The item's intrinsic volume component (`channelVolume` false) or its channel-volume
+/// component (true); empty when it has none.
+InterfaceRef<IComponent> GetTrackItemVolumeComponent(const InterfaceRef<ITrackItem>& item, bool channelVolume);
+bool IsIntrinsicVolumeFilter(const InterfaceRef<AR::IAudioFilter>& filter);
+bool IsIntrinsicChannelVolumeFilter(const InterfaceRef<AR::IAudioFilter>& filter);
+}  // namespace AudioFilterUtilities
+
+}  // namespace BE

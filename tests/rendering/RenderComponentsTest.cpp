@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "be/ComponentEditing.h"
+#include "qelcore/Errors.h"
+#include "rendering/RenderComponents.h"
+#include "support/ProjectBuilder.h"
+
+namespace {
+
+using BE::InterfaceRef;
+using BE::model::AudioFilterImpl;
+using qelcore::classref::MakeObject;
+using qelcore::classref::Query;
+using tbs::testsupport::ProjectBuilder;
+
+class RenderComponentsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        builder.MediaClip(u"A", 10);
+        auto seq = builder.Sequence(u"Proxy").AudioTrack(u"A1", {{u"A", 0, 4}});
+        item = seq.Impl()->groups.back()->tracks[0]->items[0];
+    }
+    // A component named `name` whose filter is intrinsic (1 volume, 2 channel volume),
+    // carried over by translation, or neither; "-" makes one without a filter.
+    void Add(const char* name, int32_t intrinsic = AudioFilterImpl::kNotIntrinsic, bool carriedOver = false) {
+        auto component = MakeObject<BE::model::ComponentImpl>();
+        component->matchName = qelcore::utility::ImmutableString(name);
+        if (std::string(name) != "-") {
+            component->filter = MakeObject<AudioFilterImpl>();
+            component->filter->intrinsic = intrinsic;
+            component->filter->carriedOver = carriedOver;
+        }
+        component->SetProjectImpl(builder.Impl());
+        item->chain->components.push_back(component);
+    }
+    void AddUsualChain(bool withUncarriedEffect) {
+        Add("Volume", AudioFilterImpl::kIntrinsicVolume);
+        Add("EQ", AudioFilterImpl::kNotIntrinsic, true);
+        Add("-");
+        Add("ChannelVolume", AudioFilterImpl::kIntrinsicChannelVolume);
+        if (withUncarriedEffect) Add("Reverb");
+    }
+    std::string Names() const {
+        std::string names;
+        for (const auto& c : item->chain->components) names += (names.empty() ? "" : ",") + std::string(c->matchName.c_str());
+        return names;
+    }
+    InterfaceRef<BE::ITrackItem> Item() const { return BE::model::Ref<BE::ITrackItem>(item); }
+    InterfaceRef<BE::IClipTrackItem> ClipItem() const { return BE::model::Ref<BE::IClipTrackItem>(item); }
+
+    ProjectBuilder builder;
+    std::shared_ptr<BE::model::TrackItemImpl> item;
+};
+
+TEST_F(RenderComponentsTest, OnlyFiltersThatCannotBeCarriedOverCount) {
+    tbs::project::RenderSourceOptions options;
+    EXPECT_FALSE(tbs::project::HasNonTranslatableAudioFilter(ClipItem(), options));
+    AddUsualChain(false);
+    EXPECT_FALSE(tbs::project::HasNonTranslatableAudioFilter(ClipItem(), options));
+    Add("Reverb");
+    EXPECT_TRUE(tbs::project::HasNonTranslatableAudioFilter(ClipItem(), options));
+    EXPECT_FALSE(tbs::project::HasNonTranslatableAudioFilter({}, options));
+}
+
+TEST_F(RenderComponentsTest, AComponentThatIsNoAudioFilterComponentIsAProgrammingError) {
+    Add("Video");
+    item->chain->components.back()->mediaType = BE::kMediaType_Video;
+    EXPECT_THROW(tbs::project::HasNonTranslatableAudioFilter(ClipItem(), {}), qelcore::config::NullPtrException);
+}
+
+TEST_F(RenderComponentsTest, EffectsAndVolumeAreStrippedAsTheOptionsSay) {
+    struct Case {
+        uint32_t effectsMode;
+        bool stripClipVolume;
+        bool uncarriedEffect;
+        const char* left;
+    };
+    const Case cases[] = {
+        {0, true, true, ""},
+        {3, true, true, ""},
+        {0, false, true, "Volume,ChannelVolume"},
+        {2, true, true, "EQ,-,Reverb"},
+        {2, false, true, "Volume,EQ,-,ChannelVolume,Reverb"},
+        {1, true, true, "EQ,-,Reverb"},
+        {1, true, false, ""},
+        {1, false, false, "Volume,ChannelVolume"},
+        {1, false, true, "Volume,EQ,-,ChannelVolume,Reverb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.effectsMode << " strip " << c.stripClipVolume << " uncarried "
+                                        << c.uncarriedEffect);
+        item->chain->components.clear();
+        AddUsualChain(c.uncarriedEffect);
+        tbs::project::RenderSourceOptions options;
+        options.effectsMode = c.effectsMode;
+        options.stripClipVolume = c.stripClipVolume;
+        tbs::project::ApplyComponentRenderOptions(options, Item(), ClipItem());
+        EXPECT_EQ(Names(), c.left);
+        EXPECT_EQ(BE::GetBackendUpgradeLock().GetDepth(), 0);
+    }
+}
+
+TEST_F(RenderComponentsTest, MissingReferencesChangeNothing) {
+    AddUsualChain(true);
+    tbs::project::RenderSourceOptions options;
+    tbs::project::ApplyComponentRenderOptions(options, Item(), {});
+    tbs::project::ApplyComponentRenderOptions(options, {}, ClipItem());
+    EXPECT_EQ(Names(), "Volume,EQ,-,ChannelVolume,Reverb");
+}
+
+TEST(ComponentChainEditorTest, EditsRunThroughTheExecutorAndRefuseWhatCannotApply) {
+    ProjectBuilder builder;
+    builder.MediaClip(u"A", 10);
+    auto seq = builder.Sequence(u"S").AudioTrack(u"A1", {{u"A", 0, 4}});
+    auto item = seq.Impl()->groups.back()->tracks[0]->items[0];
+    auto component = MakeObject<BE::model::ComponentImpl>();
+    auto ref = BE::model::Ref<BE::IComponent>(component);
+    auto editor = Query<BE::IComponentChainEditor>(BE::model::Ref<BE::IComponentChain>(item->chain));
+    auto executor = Query<BE::IExecutor>(BE::model::Ref<BE::ITrackItem>(item));
+    InterfaceRef<qelcore::classref::UnknownBase> out;
+    EXPECT_EQ(editor->GetComponentPosition(ref), -1);
+    EXPECT_EQ(executor->Execute(editor->CreateAddComponentAction(ref, 0), out), 0);
+    EXPECT_EQ(editor->GetComponentPosition(ref), 0);
+    EXPECT_LT(executor->Execute(editor->CreateAddComponentAction(ref, 0), out), 0) << "already in the chain";
+    EXPECT_LT(executor->Execute(editor->CreateRemoveComponentAtPositionAction(1), out), 0);
+    EXPECT_EQ(executor->Execute(editor->CreateRemoveComponentAction(ref), out), 0);
+    EXPECT_LT(executor->Execute(editor->CreateRemoveComponentAction(ref), out), 0);
+    EXPECT_EQ(item->chain->components.size(), 0u);
+}
+
+}  // namespace

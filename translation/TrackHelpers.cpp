@@ -39,10 +39,9 @@ bool WritableOrWarn(const InterfaceRef<BE::IProperties>& properties, const Prope
     return false;
 }
 
-void WriteFlag(const InterfaceRef<BE::ITrack>& track, const PropertyKey& key, bool on, int flag) {
-    auto properties = PropertiesOf(track);
-    if (properties.IsEmpty() || !WritableOrWarn(properties, key)) return;
-    SetIntProperty(properties, key, on ? 1 : 0, flag);
+void WriteFlag(const InterfaceRef<BE::ITrack>& track, const PropertyKey& key, bool on) {
+    // The back end has one write flag, so the flags 1 and 2 of these keys both set it.
+    if (!track.IsEmpty()) WriteCheckedProperty(track, key, BE::SerializeableValue<int32_t>(on ? 1 : 0));
 }
 
 template <typename SessionTrack>
@@ -96,19 +95,13 @@ uint32_t GetAudioTrackChannelCount(const InterfaceRef<BE::IAudioTrack>& track) {
 }
 
 void SetTrackName(const UTF16String& name, const InterfaceRef<BE::ITrack>& track) {
-    if (name.empty()) return;
-    auto properties = PropertiesOf(track);
-    if (properties.IsEmpty() || !WritableOrWarn(properties, tbs::constants::kTrackName)) return;
-    properties->Write(tbs::constants::kTrackName, BE::SerializeableValue<std::string>(qelcore::string::UTF16to8(name)), true);
+    if (name.empty() || track.IsEmpty()) return;
+    WriteCheckedProperty(track, tbs::constants::kTrackName, name);
 }
 
-void SetTrackTargeted(bool targeted, const InterfaceRef<BE::ITrack>& track) {
-    WriteFlag(track, tbs::constants::kTrackTargeted, targeted, 1);
-}
+void SetTrackTargeted(bool targeted, const InterfaceRef<BE::ITrack>& track) { WriteFlag(track, tbs::constants::kTrackTargeted, targeted); }
 
-void SetTrackExpanded(bool expanded, const InterfaceRef<BE::ITrack>& track) {
-    WriteFlag(track, tbs::constants::kTrackExpanded, expanded, 2);
-}
+void SetTrackExpanded(bool expanded, const InterfaceRef<BE::ITrack>& track) { WriteFlag(track, tbs::constants::kTrackExpanded, expanded); }
 
 void SetTrackExpandedHeight(int height, const InterfaceRef<BE::ITrack>& track) {
     if (height < kMinTrackExpandedHeight || height > kMaxTrackExpandedHeight) return;

@@ -1,5 +1,7 @@
 #include "rendering/RenderingUtils.h"
 
+#include "frame/StaticConstants.h"
+#include "qelcore/ClassRegistry.h"
 #include "qelcore/ResultCodes.h"
 
 namespace tbs::project {
@@ -12,6 +14,32 @@ int RunActionOnExecutor(const qelcore::classref::InterfaceRef<BE::IExecutor>& ex
     const int result = executor->Execute(action, out);
     if (succeeded) *succeeded = result >= 0;
     return result;
+}
+
+qelcore::classref::InterfaceRef<BE::IAction> CreateSetStringPropertyAction(BE::IPropertyActions& object,
+                                                                           const qelcore::utility::ImmutableString& key,
+                                                                           const qelcore::UTF16String& value, bool flag) {
+    return object.CreateSetPropertyAction(key, BE::SerializeableValue<std::string>(qelcore::string::UTF16to8(value)), flag);
+}
+
+qelcore::classref::InterfaceRef<BE::IAction> CreateComponentDisplayNameAction(
+    const qelcore::classref::InterfaceRef<BE::IComponentOwner>& owner) {
+    using qelcore::classref::Query;
+    auto compound = Query<BE::ICompoundAction>(qelcore::classref::CreateClassInstanceRef(BE::ids::kCompoundActionClassID));
+    if (!compound) return {};
+    if (owner) {
+        if (auto chain = owner->GetComponentChain()) {
+            for (size_t i = 0; i < chain->GetComponentCount(); ++i) {
+                auto component = chain->GetComponentAt(i);
+                auto actions = Query<BE::IPropertyActions>(component);
+                if (!actions) continue;
+                if (auto action = CreateSetStringPropertyAction(*actions.Get(), constants::kComponentDisplayName,
+                                                                component->GetDisplayName(), true))
+                    compound->AddAction(action);
+            }
+        }
+    }
+    return Query<BE::IAction>(compound);
 }
 
 }  // namespace tbs::project

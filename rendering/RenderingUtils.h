@@ -1,6 +1,10 @@
 #pragma once
 
 #include "be/Action.h"
+#include "be/Properties.h"
+#include "be/Sequence.h"
+#include "qelcore/ImmutableString.h"
+#include "qelcore/StringConversion.h"
 
 namespace tbs::project {
 
@@ -8,5 +12,15 @@ namespace tbs::project {
 /// empty, else the executor's own result; `succeeded` (may be null) tells whether it ran.
 int RunActionOnExecutor(const qelcore::classref::InterfaceRef<BE::IExecutor>& executor,
                         const qelcore::classref::InterfaceRef<BE::IAction>& action, bool* succeeded);
+
+/// The object's set-property action for `value` as UTF-8 text.
+qelcore::classref::InterfaceRef<BE::IAction> CreateSetStringPropertyAction(BE::IPropertyActions& object,
+                                                                           const qelcore::utility::ImmutableString& key,
+                                                                           const qelcore::UTF16String& value, bool flag);
+
+/// One compound action that stamps each component of the owner's chain with its display name
+/// ("ExportTembrelMultitrack.ComponentDisplayName"); empty compound for an owner without a chain.
+qelcore::classref::InterfaceRef<BE::IAction> CreateComponentDisplayNameAction(
+    const qelcore::classref::InterfaceRef<BE::IComponentOwner>& owner);
 
 }  // namespace tbs::project

@@ -210,8 +210,10 @@ public:
 class IPropertyActions : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIPropertyActions;
+    /// Writes `value` (copied now) to the object's own store with the store's write `flag`
+    /// when run; fails for a read-only key.
     virtual InterfaceRef<IAction> CreateSetPropertyAction(const IProperties::Key& key,
-                                                          const SerializeableValueBase& value) = 0;
+                                                          const SerializeableValueBase& value, bool flag) = 0;
 };
 
 namespace testing {

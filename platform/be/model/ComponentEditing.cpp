@@ -18,6 +18,17 @@ InterfaceRef<AR::IAudioFilter> ComponentImpl::GetAudioFilter() const {
     return filter ? qelcore::classref::RefTo<AR::IAudioFilter>(filter) : InterfaceRef<AR::IAudioFilter>();
 }
 
+InterfaceRef<IAction> ComponentImpl::CreateSetPropertyAction(const IProperties::Key& key, const SerializeableValueBase& value,
+                                                             bool flag) {
+    auto self = std::dynamic_pointer_cast<ComponentImpl>(GetSharedFromThis());
+    std::shared_ptr<SerializeableValueBase> copy = value.Clone();
+    return Ref<IAction>(MakeAction("BE.SetProperty", GetProjectImpl(), [self, key, copy, flag](ChangeSet& changes) -> int32_t {
+        const int32_t result = self->Write(key, *copy, flag);
+        if (result >= 0) changes.modified = true;
+        return result;
+    }));
+}
+
 int32_t ComponentChainImpl::GetComponentPosition(const InterfaceRef<IComponent>& component) const {
     auto impl = ImplOf<ComponentImpl>(component);
     auto it = std::find(components.begin(), components.end(), impl);

@@ -69,7 +69,7 @@ void* ComponentParamImpl::QueryMap(const qelcore::utility::Guid& iid) {
 void* ComponentImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (iid == ids::kIAudioFilterComponent)
         return mediaType == kMediaType_Audio ? static_cast<IAudioFilterComponent*>(this) : nullptr;
-    if (void* p = QueryInterfaces<IComponent>(this, iid)) return p;
+    if (void* p = QueryInterfaces<IComponent, IPropertyActions>(this, iid)) return p;
     return QueryNode(iid);
 }
 InterfaceRef<IComponentParam> ComponentImpl::GetParamAt(size_t index) const {

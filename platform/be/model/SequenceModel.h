@@ -149,8 +149,10 @@ public:
     bool carriedOver = false;
 };
 
-class ComponentImpl : public Node, public IComponent, public IAudioFilterComponent {
+class ComponentImpl : public Node, public IComponent, public IAudioFilterComponent, public IPropertyActions {
 public:
+    InterfaceRef<IAction> CreateSetPropertyAction(const IProperties::Key& key, const SerializeableValueBase& value,
+                                                  bool flag) override;
     InterfaceRef<AR::IAudioFilter> GetAudioFilter() const override;
     /// Audio components answer IAudioFilterComponent.
     int32_t mediaType = kMediaType_Audio;

@@ -6,6 +6,7 @@
 #include "be/Action.h"
 #include "be/InterfaceIDs.h"
 #include "be/Sequence.h"
+#include "mf/Keyframe.h"
 
 // Editing component chains, and the audio filters behind components.
 namespace BE {
@@ -22,6 +23,15 @@ public:
     virtual InterfaceRef<IAction> CreateRemoveComponentAtPositionAction(int32_t position) = 0;
     virtual InterfaceRef<IAction> CreateRemoveComponentAction(const InterfaceRef<IComponent>& component) = 0;
     virtual InterfaceRef<IAction> CreateClearAction() = 0;
+};
+
+/// Answered by every parameter.
+class IComponentParamEditor : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIComponentParamEditor;
+    /// Adds the key in time order, replacing a key at the same time. Fails when run on a
+    /// parameter that is not a float parameter.
+    virtual InterfaceRef<IAction> CreateAddKeyframeAction(const MF::Keyframe<float>& key) = 0;
 };
 
 /// A component that runs an audio filter.

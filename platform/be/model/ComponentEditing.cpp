@@ -111,3 +111,24 @@ bool IsIntrinsicChannelVolumeFilter(const InterfaceRef<AR::IAudioFilter>& filter
 }
 
 }  // namespace BE::AudioFilterUtilities
+
+namespace BE::model {
+
+InterfaceRef<IAction> ComponentParamImpl::CreateAddKeyframeAction(const MF::Keyframe<float>& key) {
+    auto self = std::dynamic_pointer_cast<ComponentParamImpl>(GetSharedFromThis());
+    const ParamKeyframe added{key.time, static_cast<double>(key.value), key.interpolation};
+    return Ref<IAction>(MakeAction("BE.AddKeyframe", GetProjectImpl(), [self, added](ChangeSet& changes) -> int32_t {
+        if (self->valueType != kTypeCode_Float) return -1;
+        auto& keys = self->keyframes;
+        auto at = std::lower_bound(keys.begin(), keys.end(), added.time,
+                                   [](const ParamKeyframe& k, qelmediatypes::TickTime t) { return k.time < t; });
+        if (at != keys.end() && at->time == added.time)
+            *at = added;
+        else
+            keys.insert(at, added);
+        changes.modified = true;
+        return 0;
+    }));
+}
+
+}  // namespace BE::model

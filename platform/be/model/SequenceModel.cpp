@@ -62,7 +62,7 @@ InterfaceRef<IClip> ChildClipImpl::GetClip() const { return Ref<IClip>(clip); }
 InterfaceRef<IMasterClip> ChildClipImpl::GetMasterClip() const { return Ref<IMasterClip>(masterClip); }
 
 void* ComponentParamImpl::QueryMap(const qelcore::utility::Guid& iid) {
-    if (void* p = QueryInterfaces<IComponentParam>(this, iid)) return p;
+    if (void* p = QueryInterfaces<IComponentParam, IComponentParamEditor>(this, iid)) return p;
     return QueryNode(iid);
 }
 

@@ -123,9 +123,10 @@ public:
     std::shared_ptr<ClipImpl> clip;
 };
 
-class ComponentParamImpl : public Node, public IComponentParam {
+class ComponentParamImpl : public Node, public IComponentParam, public IComponentParamEditor {
 public:
     void* QueryMap(const qelcore::utility::Guid& iid) override;
+    InterfaceRef<IAction> CreateAddKeyframeAction(const MF::Keyframe<float>& key) override;
     int32_t GetValueType() const override { return valueType; }
     bool IsConstant() const override { return keyframes.empty(); }
     double GetStaticValue() const override { return value; }

@@ -122,6 +122,16 @@ public:
 private:
     bool DrawFrameAsync(TimeStamp requested, const InterfaceRef<MF::IVideoFrame>& frame, DS::FieldDisplay field,
                         qelmediatypes::RenderQuality quality, bool draw) {
+        // The last frame is kept before the draw is queued: once queued, the draw may hold the
+        // lock for as long as it runs, and the caller must not wait for it.
+        {
+            RecursiveMutexGuard guard(lock_, "tbs::DisplaySurfaceWrapperImpl::DrawFrameAsync");
+            if (guard) {
+                lastQuality_ = quality;
+                lastFieldDisplay_ = field;
+                lastFrame_ = frame;
+            }
+        }
         bool queued = false;
         if (executor_ && IsDrawingEnabled() && draw) {
             boost::intrusive_ptr<DisplaySurfaceWrapperImpl> self(this);
@@ -132,12 +142,6 @@ private:
                     self.reset();  // may destroy the implementation, here on the drawing thread
                 },
                 0);
-        }
-        RecursiveMutexGuard guard(lock_, "tbs::DisplaySurfaceWrapperImpl::DrawFrameAsync");
-        if (guard) {
-            lastQuality_ = quality;
-            lastFieldDisplay_ = field;
-            lastFrame_ = frame;
         }
         return queued;
     }

@@ -11,7 +11,7 @@
 #include "qelcore/StringConversion.h"
 #include "qelmediatypes/AudioFormat.h"
 #include "qelmediatypes/MediaTypes.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 #include "qelmediatypes/PixelFormat.h"
 #include "qelmediatypes/RenderQuality.h"
 #include "qelmediatypes/VideoFrameHeader.h"

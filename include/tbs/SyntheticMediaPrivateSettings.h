@@ -7,7 +7,7 @@
 
 #include "qelcore/StringConversion.h"
 #include "qelmediatypes/MediaTypes.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 
 namespace tbs {
 

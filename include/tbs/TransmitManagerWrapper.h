@@ -7,7 +7,7 @@
 #include <tbs/Export.h>
 
 #include "qelmediatypes/MediaTypes.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 #include "qelplayer/VideoFrame.h"
 
 namespace tbs {

@@ -8,7 +8,7 @@
 #include "qelcore/InterfaceRef.h"
 #include "qelcore/StringConversion.h"
 #include "qelmediatypes/MediaTypes.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 #include "qelmediatypes/PixelFormat.h"
 
 // What an importer knows of a media file: its streams and their formats. The media layer

@@ -14,7 +14,7 @@
 #include "qelcore/InterfaceRef.h"
 #include "qelcore/StringConversion.h"
 #include "qelmediatypes/MediaTypes.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 
 // The sequence side of the graph: sequences → track groups → tracks → track items →
 // child clip → clip → content → media, with transitions, component chains and markers.

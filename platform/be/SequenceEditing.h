@@ -14,7 +14,7 @@
 #include "qelcore/InterfaceRef.h"
 #include "qelmediatypes/ColorManagementSettings.h"
 #include "qelmediatypes/MediaTypes.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 
 // Building sequences and placing clips through actions: the sequence builder, track and
 // selection factories, the sequence editor and the audio track's pan processor.

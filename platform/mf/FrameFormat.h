@@ -3,7 +3,7 @@
 #include "mf/WorkingSpace.h"
 #include "qelcore/Geometry.h"
 #include "qelmediatypes/MediaTypes.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 #include "qelmediatypes/PixelFormat.h"
 #include "qelmediatypes/RenderQuality.h"
 

@@ -6,7 +6,7 @@
 #include "qelcore/Geometry.h"
 #include "qelcore/GuidLiteral.h"
 #include "qelmediatypes/MediaTypes.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 #include "qelmediatypes/PixelFormat.h"
 
 namespace MF {

@@ -5,7 +5,7 @@
 #include "mf/WorkingSpace.h"
 #include "qelmediatypes/ColorManagementSettings.h"
 #include "qelmediatypes/MediaTypes.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 #include "qelmediatypes/PixelFormat.h"
 #include "qelmediatypes/RenderQuality.h"
 

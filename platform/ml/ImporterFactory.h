@@ -11,7 +11,7 @@
 #include "qelcore/InterfaceRef.h"
 #include "qelcore/StringConversion.h"
 #include "qelmediatypes/MediaTypes.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 
 // The importer host: its modules (one per family of file types) and the factory that opens
 // media files into media information.

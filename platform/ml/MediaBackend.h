@@ -13,7 +13,7 @@
 #include "qelcore/Geometry.h"
 #include "qelcore/StringConversion.h"
 #include "qelmediatypes/MediaTypes.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 #include "qelmediatypes/PixelFormat.h"
 
 // The media behind the importer: a synthetic source (a descriptor per path; the default for

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "qelcore/Geometry.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 #include "qelmediatypes/PixelFormat.h"
 
 namespace qelmediatypes {

@@ -14,7 +14,7 @@
 #include "qelcore/Guid.h"
 #include "qelcore/StringConversion.h"
 #include "qelmediatypes/ColorSpace.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 #include "qelmediatypes/TickTime.h"
 
 // Linked media's client of the encoding application. The application itself is outside the

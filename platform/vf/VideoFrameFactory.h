@@ -8,7 +8,7 @@
 #include "mf/WorkingSpace.h"
 #include "qelcore/Allocator.h"
 #include "qelcore/InterfaceRef.h"
-#include "qelmediatypes/PixelAspectRatio.h"
+#include "qelmediatypes/PAR.h"
 #include "qelmediatypes/PixelFormat.h"
 
 // Creation of framework frames with real pixel memory. Every function answers 0 on success

@@ -4,7 +4,7 @@
 
 namespace qelmediatypes {
 
-/// The shape of a pixel as width over height. A denominator of 0 means "any" or "unknown"; it
+/// The pixel aspect ratio (PAR): the shape of a pixel as width over height. A denominator of 0 means "any" or "unknown"; it
 /// is kept as given and never divided by.
 class PixelAspectRatio {
 public:

@@ -3,6 +3,7 @@
 // Client side of the XMP toolkit: thin handle classes over the toolkit's C entries. Each
 // operation forwards to one entry and turns a reported failure into XMP_Error.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -238,16 +239,26 @@ public:
     }
     virtual ~TXMPAlbumArt() { FreeImage(); }
 
+    // The new image is taken before the old one goes, so the object's own image may be set
+    // again; borrowing its own bytes makes a copy, as they are about to be freed.
     void SetImageData(uint32_t imageSize, const uint8_t* imageData, bool copyData) {
-        FreeImage();
-        if (copyData) {
-            if (imageSize == 0 || !imageData) throw XMP_Error(4, "Invalid required arguments");
+        const bool ownBytes = owned_ && imageData && imageData >= imageData_ && imageData < imageData_ + imageSize_;
+        if (ownBytes) imageSize = std::min(imageSize, static_cast<uint32_t>(imageData_ + imageSize_ - imageData));
+        if (copyData || (ownBytes && imageSize != 0)) {
+            if (imageSize == 0 || !imageData) {
+                FreeImage();
+                throw XMP_Error(4, "Invalid required arguments");
+            }
             auto* owned = new uint8_t[imageSize];
             std::memcpy(owned, imageData, imageSize);
+            FreeImage();
             imageData_ = owned;
             imageSize_ = imageSize;
             owned_ = true;
-        } else if (imageData && imageSize != 0) {
+            return;
+        }
+        FreeImage();
+        if (imageData && imageSize != 0) {
             imageData_ = const_cast<uint8_t*>(imageData);
             imageSize_ = imageSize;
         }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -38,6 +39,38 @@ constexpr uint32_t kErrBadXMP = 203;
 
 enum class Kind { Simple, Struct, Bag, Seq, Alt };
 
+struct Node;
+
+// The children of a node, in order, with an index by namespace and local name so that a
+// packet of many properties or fields parses and resolves in linear time. Array items all
+// share one name; the index only ever serves named lookups.
+class NodeList {
+public:
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    Node& operator[](size_t i) { return items_[i]; }
+    const Node& operator[](size_t i) const { return items_[i]; }
+    Node& back() { return items_.back(); }
+    auto begin() { return items_.begin(); }
+    auto end() { return items_.end(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+    Node* Find(const std::string& ns, const std::string& name);
+    void push_back(Node node);
+    void EraseAt(size_t i);
+    void EraseNamed(const std::string& ns, const std::string& name);
+    bool operator==(const NodeList& other) const { return items_ == other.items_; }
+
+private:
+    static std::string Key(const std::string& ns, const std::string& name) {
+        return std::to_string(ns.size()) + ':' + ns + name;
+    }
+
+    std::vector<Node> items_;
+    std::unordered_map<std::string, size_t> index_;  // first item of each name
+};
+
 struct Node {
     std::string ns;
     std::string name;
@@ -45,15 +78,47 @@ struct Node {
     std::string value;
     bool hasLang = false;
     std::string lang;
-    std::vector<Node> children;    // struct fields or array items (rdf:li)
-    std::vector<Node> qualifiers;  // simple qualifiers other than xml:lang
+    NodeList children;    // struct fields or array items (rdf:li)
+    NodeList qualifiers;  // simple qualifiers other than xml:lang
     bool operator==(const Node&) const = default;
     bool IsArray() const { return kind == Kind::Bag || kind == Kind::Seq || kind == Kind::Alt; }
 };
 
+Node* NodeList::Find(const std::string& ns, const std::string& name) {
+    auto it = index_.find(Key(ns, name));
+    return it == index_.end() ? nullptr : &items_[it->second];
+}
+
+void NodeList::push_back(Node node) {
+    index_.emplace(Key(node.ns, node.name), items_.size());
+    items_.push_back(std::move(node));
+}
+
+void NodeList::EraseAt(size_t i) {
+    const std::string key = Key(items_[i].ns, items_[i].name);
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    // Later items move down one place; a name whose first item went on at the same place
+    // when the next item shares it (array items), else it is gone (names are unique).
+    for (auto it = index_.begin(); it != index_.end();) {
+        if (it->second > i) {
+            --it->second;
+        } else if (it->second == i &&
+                   (i >= items_.size() || Key(items_[i].ns, items_[i].name) != key)) {
+            it = index_.erase(it);
+            continue;
+        }
+        ++it;
+    }
+}
+
+void NodeList::EraseNamed(const std::string& ns, const std::string& name) {
+    auto it = index_.find(Key(ns, name));
+    if (it != index_.end()) EraseAt(it->second);
+}
+
 struct MetaObject {
     int refs = 1;
-    std::vector<Node> properties;
+    NodeList properties;
 };
 
 // ---- process-wide state ------------------------------------------------------------------
@@ -88,15 +153,82 @@ State& GetState() {
     return *state;
 }
 
-bool IsNameChar(char c, bool first) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80 || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+// Decodes one UTF-8 sequence at `i` as XML 1.0 accepts it (no overlong forms, surrogates or
+// code points past U+10FFFF); answers the code point and moves `i` past it, or -1.
+int32_t NextCodePoint(const std::string& text, size_t& i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return ++i, c;
+    const int extra = (c >= 0xC2 && c <= 0xDF) ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return -1;
+    int32_t cp = c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char cc = at(i + k);
+        if ((cc & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    static constexpr int32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    i += 1 + static_cast<size_t>(extra);
+    return cp;
+}
+
+// XML 1.0 cannot carry other controls or U+FFFE/U+FFFF, and the packet must stay valid UTF-8.
+void CheckValue(const std::string& value) {
+    size_t i = 0;
+    while (i < value.size()) {
+        const int32_t cp = NextCodePoint(value, i);
+        if (cp < 0) Raise(kErrBadValue, "Value is not valid UTF-8");
+        if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE || cp == 0xFFFF)
+            Raise(kErrBadValue, "Value holds a control character");
+    }
+}
+
+bool IsAsciiNameChar(char c, bool first) {
+    if (c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
     return !first && ((c >= '0' && c <= '9') || c == '-' || c == '.');
 }
 
+// A name with characters past ASCII is put to the parser itself, so that nothing is written
+// that the parser would refuse on the way back in.
+bool ParserAcceptsName(const std::string& name) {
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) throw std::bad_alloc();
+    const std::string doc = "<" + name + "/>";
+    const bool ok = XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
+}
+
+// An XML name without a colon (a local name or a prefix).
 bool IsXmlName(const std::string& name) {
-    if (name.empty() || !IsNameChar(name[0], true)) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) { return IsNameChar(c, false); });
+    if (name.empty()) return false;
+    bool wide = false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (static_cast<unsigned char>(name[i]) >= 0x80) {
+            wide = true;
+            continue;
+        }
+        if (!IsAsciiNameChar(name[i], i == 0)) return false;
+    }
+    if (!wide) return true;
+    for (size_t i = 0; i < name.size();)
+        if (NextCodePoint(name, i) < 0) return false;
+    return ParserAcceptsName(name);
+}
+
+constexpr const char* kXmlnsNS = "http://www.w3.org/2000/xmlns/";
+
+// A namespace a client may write into: text an attribute can carry, and none of the
+// namespaces the RDF/XML form itself is made of.
+void CheckWritableNamespace(const std::string& uri) {
+    if (uri.empty()) Raise(kErrBadParam, "Empty namespace URI");
+    if (uri == kRdfNS || uri == kXmlnsNS) Raise(kErrBadParam, "Reserved namespace URI");
+    size_t i = 0;
+    while (i < uri.size()) {
+        const int32_t cp = NextCodePoint(uri, i);
+        if (cp < 0x20 || cp == 0xFFFE || cp == 0xFFFF) Raise(kErrBadParam, "Invalid namespace URI");
+    }
 }
 
 // Answers the prefix of a namespace, registering it (with the suggested prefix when free).
@@ -167,20 +299,6 @@ std::string Text(const char* text, const char* what) {
     return text;
 }
 
-// XML 1.0 cannot carry other controls, and the packet must stay valid UTF-8.
-void CheckValue(const std::string& value) {
-    size_t i = 0;
-    while (i < value.size()) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') Raise(kErrBadValue, "Value holds a control character");
-        const int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + extra >= value.size()) Raise(kErrBadValue, "Value is not valid UTF-8");
-        for (int k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(value[i + k]) & 0xC0) != 0x80) Raise(kErrBadValue, "Value is not valid UTF-8");
-        i += 1 + extra;
-    }
-}
-
 // ---- paths: name, name[i], name[i]/prefix:field ------------------------------------------
 
 struct Step {
@@ -225,17 +343,32 @@ std::vector<Step> ParsePath(const std::string& schemaNS, const std::string& path
     return steps;
 }
 
-Node* FindChild(std::vector<Node>& nodes, const std::string& ns, const std::string& name) {
-    for (auto& n : nodes)
-        if (n.ns == ns && n.name == name) return &n;
-    return nullptr;
-}
-
 // Finds the node at a path; with create set, missing struct fields on the way are made
 // (intermediate ones as structs, the last as a simple value).
-Node* Resolve(MetaObject& meta, const std::string& schemaNS, const std::string& path, bool create) {
+// The element depth the serialiser gives the node at the end of `steps`: x:xmpmeta, rdf:RDF
+// and rdf:Description hold the properties; a field is one level below its struct, an array
+// item two (rdf:Seq, rdf:li).
+int ElementDepth(const std::vector<Step>& steps) {
+    int depth = 3;
+    for (const Step& s : steps) depth += s.isIndex ? 2 : 1;
+    return depth;
+}
+
+// What a client writes must parse again: namespaces a packet can declare, and no element
+// deeper than the parser takes. `below` counts the levels the node adds under itself (an
+// array's rdf:Seq and items, a qualified value's rdf:value).
+void CheckWritable(const std::vector<Step>& steps, int below) {
+    if (steps.size() > static_cast<size_t>(xmp::kMaxElementDepth) ||
+        ElementDepth(steps) + below > xmp::kMaxElementDepth)
+        Raise(kErrBadXPath, "Path nested deeper than a packet may hold");
+    for (const Step& s : steps)
+        if (!s.isIndex) CheckWritableNamespace(s.ns);
+}
+
+Node* Resolve(MetaObject& meta, const std::string& schemaNS, const std::string& path, bool create, int below = 0) {
     const auto steps = ParsePath(schemaNS, path);
-    std::vector<Node>* level = &meta.properties;
+    if (create) CheckWritable(steps, below);
+    NodeList* level = &meta.properties;
     Node* parent = nullptr;
     Node* node = nullptr;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -258,7 +391,7 @@ Node* Resolve(MetaObject& meta, const std::string& schemaNS, const std::string& 
                 else
                     Raise(kErrBadXPath, "Field step on a non-struct");
             }
-            node = FindChild(*level, step.ns, step.name);
+            node = level->Find(step.ns, step.name);
             if (!node) {
                 if (!create) return nullptr;
                 PrefixOf(step.ns);
@@ -415,8 +548,8 @@ private:
     const char* refusal_ = nullptr;
 };
 
-void AddUnique(std::vector<Node>& nodes, Node node) {
-    if (FindChild(nodes, node.ns, node.name)) Raise(kErrBadRDF, "Duplicate property or field");
+void AddUnique(NodeList& nodes, Node node) {
+    if (nodes.Find(node.ns, node.name)) Raise(kErrBadRDF, "Duplicate property or field");
     nodes.push_back(std::move(node));
 }
 
@@ -440,8 +573,12 @@ void ReadFields(const Element& holder, Node& node) {
 // A struct-form element holding rdf:value is a qualified simple value.
 void ReadResource(const Element& holder, Node& node) {
     const Element* valueElem = nullptr;
-    for (auto& c : holder.children)
-        if (c.Is(kRdfNS, "value")) valueElem = &c;
+    for (auto& c : holder.children) {
+        if (!c.Is(kRdfNS, "value")) continue;
+        // A second one would come back as a qualifier, and the two would swap on every save.
+        if (valueElem) Raise(kErrBadRDF, "More than one rdf:value");
+        valueElem = &c;
+    }
     if (!valueElem) {
         node.kind = Kind::Struct;
         ReadFields(holder, node);
@@ -504,8 +641,8 @@ bool IsBlank(const char* data, uint32_t length) {
     return std::all_of(data, data + length, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
-std::vector<Node> ParsePacket(const char* data, uint32_t length) {
-    std::vector<Node> properties;
+NodeList ParsePacket(const char* data, uint32_t length) {
+    NodeList properties;
     if (length == 0 || IsBlank(data, length)) return properties;
     if (length > xmp::kMaxPacketSize) Raise(kErrBadXML, "XMP packet too large");
     PacketReader reader;
@@ -547,7 +684,7 @@ std::string Escape(const std::string& text, bool attribute) {
     return out;
 }
 
-void CollectNamespaces(const std::vector<Node>& nodes, std::map<std::string, std::string>& found) {
+void CollectNamespaces(const NodeList& nodes, std::map<std::string, std::string>& found) {
     for (auto& n : nodes) {
         if (n.ns != kRdfNS) found[PrefixOf(n.ns)] = n.ns;
         CollectNamespaces(n.children, found);
@@ -562,7 +699,7 @@ public:
           indent_(indent.empty() ? " " : std::move(indent)),
           base_(std::max(base, 0)) {}
 
-    std::string Write(const std::vector<Node>& properties) {
+    std::string Write(const NodeList& properties) {
         std::map<std::string, std::string> namespaces;
         CollectNamespaces(properties, namespaces);
         Line(0, std::string("<x:xmpmeta xmlns:x=\"") + kMetaNS + "\">");
@@ -643,7 +780,9 @@ Node& RequireArray(MetaObject& meta, const char* schemaNS, const char* arrayName
 std::string FieldPath(const char* structName, const char* fieldNS, const char* fieldName) {
     const std::string field = Text(fieldName, "Null field name");
     if (!IsXmlName(field) || field.find(':') != std::string::npos) Raise(kErrBadXPath, "Invalid field name");
-    return Text(structName, "Null struct name") + "/" + PrefixOf(Text(fieldNS, "Null field namespace")) + ":" + field;
+    const std::string ns = Text(fieldNS, "Null field namespace");
+    CheckWritableNamespace(ns);
+    return Text(structName, "Null struct name") + "/" + PrefixOf(ns) + ":" + field;
 }
 
 void SetValueAt(MetaObject& obj, const char* schemaNS, const std::string& path, const char* value, uint32_t options) {
@@ -656,7 +795,7 @@ void SetValueAt(MetaObject& obj, const char* schemaNS, const std::string& path, 
             if (existing->kind != kind) Raise(kErrBadXPath, "The property has another form");
             return;
         }
-        Resolve(obj, ns, path, true)->kind = kind;
+        Resolve(obj, ns, path, true, kind == Kind::Struct ? 0 : 1)->kind = kind;
         return;
     }
     if (options != 0) Raise(kErrBadParam, "Unsupported property options");
@@ -733,7 +872,7 @@ void XMPMeta_DeleteProperty(XMPMetaRef meta, const char* schemaNS, const char* p
         const std::string path = Text(propName, "Null property name");
         const auto steps = ParsePath(Text(schemaNS, "Null namespace URI"), path);
         // Find the holder of the last step, then erase from it.
-        std::vector<Node>* level = &obj.properties;
+        NodeList* level = &obj.properties;
         Node* holder = nullptr;
         for (size_t i = 0; i + 1 < steps.size(); ++i) {
             const Step& s = steps[i];
@@ -742,7 +881,7 @@ void XMPMeta_DeleteProperty(XMPMetaRef meta, const char* schemaNS, const char* p
                 if (holder && holder->IsArray() && static_cast<size_t>(s.index) <= holder->children.size())
                     next = &holder->children[s.index - 1];
             } else {
-                next = FindChild(*level, s.ns, s.name);
+                next = level->Find(s.ns, s.name);
             }
             if (!next) return;  // absent: nothing to delete
             holder = next;
@@ -751,10 +890,10 @@ void XMPMeta_DeleteProperty(XMPMetaRef meta, const char* schemaNS, const char* p
         const Step& last = steps.back();
         if (last.isIndex) {
             if (holder && holder->IsArray() && static_cast<size_t>(last.index) <= holder->children.size())
-                holder->children.erase(holder->children.begin() + (last.index - 1));
+                holder->children.EraseAt(static_cast<size_t>(last.index - 1));
             return;
         }
-        std::erase_if(*level, [&](const Node& n) { return n.ns == last.ns && n.name == last.name; });
+        level->EraseNamed(last.ns, last.name);
     });
 }
 
@@ -824,10 +963,11 @@ void XMPMeta_AppendArrayItem(XMPMetaRef meta, const char* schemaNS, const char* 
             item.value = itemValue ? itemValue : "";
             CheckValue(item.value);
         }
+        CheckWritable(ParsePath(ns, path), 2);
         Node* array = Resolve(obj, ns, path, false);
         if (!array) {
             const Kind kind = ArrayKind(arrayOptions | xmp::kPropValueIsArray);
-            array = Resolve(obj, ns, path, true);
+            array = Resolve(obj, ns, path, true, 2);
             array->kind = kind;
         } else if (!array->IsArray()) {
             Raise(kErrBadXPath, "The named property is not an array");
@@ -865,7 +1005,7 @@ void XMPMeta_DeleteArrayItem(XMPMetaRef meta, const char* schemaNS, const char* 
         if (!array) return;
         if (!array->IsArray()) Raise(kErrBadXPath, "The named property is not an array");
         if (index >= 1 && static_cast<size_t>(index) <= array->children.size())
-            array->children.erase(array->children.begin() + (index - 1));
+            array->children.EraseAt(static_cast<size_t>(index - 1));
     });
 }
 
@@ -908,8 +1048,10 @@ void XMPMeta_SetQualifier(XMPMetaRef meta, const char* schemaNS, const char* pro
             return;
         }
         if (node->kind != Kind::Simple) Raise(kErrBadXPath, "Only simple values carry qualifiers here");
+        CheckWritableNamespace(ns);
+        CheckWritable(ParsePath(schemaNS, propName), 1);
         PrefixOf(ns);
-        if (Node* q = FindChild(node->qualifiers, ns, name)) {
+        if (Node* q = node->qualifiers.Find(ns, name)) {
             q->value = text;
             return;
         }
@@ -937,7 +1079,7 @@ void XMPMeta_GetQualifier(XMPMetaRef meta, const char* schemaNS, const char* pro
             lang.value = node->lang;
             q = &lang;
         } else {
-            q = FindChild(node->qualifiers, ns, name);
+            q = node->qualifiers.Find(ns, name);
         }
         if (!q) return;
         Answer(*q, clientValue, options, proc);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -314,6 +315,163 @@ TEST(XMPClient, AlbumArtOwnsOnlyWhatItCopies) {
     copy.SetImageData(sizeof image, image, true);
     copy = copy;
     EXPECT_EQ(copy.GetImageData(), 4u);
+}
+
+// Under the asan preset a read of the freed image fails at once; elsewhere the bytes show it.
+TEST(XMPClient, AlbumArtTakesItsOwnImageAgain) {
+    const uint8_t image[] = {1, 2, 3, 4};
+    const std::vector<uint8_t> expected(image, image + 4);
+    for (const bool copyData : {true, false}) {
+        SXMPAlbumArt art(sizeof image, image, true, 1, 2, 3, "cover");
+        const uint8_t* own = nullptr;
+        art.GetImageData(&own);
+        art.SetImageData(4, own, copyData);
+        const uint8_t* data = nullptr;
+        ASSERT_EQ(art.GetImageData(&data), 4u) << copyData;
+        EXPECT_TRUE(art.OwnsImage()) << copyData;
+        EXPECT_EQ(std::vector<uint8_t>(data, data + 4), expected) << copyData;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string FieldPrefix() {
+    std::string path;
+    SXMPUtils::ComposeStructFieldPath(kNS, "S", kFieldNS, "a", &path);
+    return path.substr(2, path.find(':') - 2);
+}
+
+// A struct path `levels` fields below the property S.
+std::string StructPath(int levels) {
+    const std::string step = "/" + FieldPrefix() + ":a";
+    std::string path = "S";
+    for (int i = 0; i < levels; ++i) path += step;
+    return path;
+}
+
+TEST(XMPClient, TwoRdfValuesAreRefused) {
+    // The second value would come back as a qualifier, and the two would swap on each save.
+    const std::string packet = std::string(R"(<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+ <rdf:Description rdf:about="" xmlns:m=")") + kNS + R"(">
+  <m:P rdf:parseType="Resource"><rdf:value>first</rdf:value><rdf:value>second</rdf:value></m:P>
+ </rdf:Description>
+</rdf:RDF>)";
+    SXMPMeta meta;
+    meta.SetProperty(kNS, "Kept", "before");
+    const XMP_Error e = Failure([&] { meta.ParseFromBuffer(packet.data(), packet.size(), 0); });
+    EXPECT_EQ(e.GetID(), 202);
+    EXPECT_STREQ(e.GetErrMsg(), "More than one rdf:value");
+    EXPECT_EQ(Get(meta, kNS, "Kept"), "before");
+}
+
+// Every write the toolkit takes must give a packet its own parser reads back the same; the
+// cases here are ones the parser refuses, so the write itself must be refused.
+TEST(XMPClient, WritesThatWouldNotParseAgainAreRefused) {
+    const std::string rdfNS = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+    struct Case {
+        const char* what;
+        std::function<void(SXMPMeta&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"name with a character XML names cannot hold", [](SXMPMeta& m) { m.SetProperty(kNS, "a\xC3\x97" "b", "x"); }},
+        {"name starting with a combining mark", [](SXMPMeta& m) { m.SetProperty(kNS, "\xCC\x80" "a", "x"); }},
+        {"name of broken UTF-8", [](SXMPMeta& m) { m.SetProperty(kNS, "a\xC3", "x"); }},
+        {"field name not an XML name", [](SXMPMeta& m) { m.SetStructField(kNS, "S", kFieldNS, "f\xE2\x80\x8B", "x"); }},
+        {"qualifier name not an XML name", [](SXMPMeta& m) {
+             m.SetProperty(kNS, "Q", "v");
+             m.SetQualifier(kNS, "Q", kFieldNS, "\xC3\xB7", "x");
+         }},
+        {"namespace with a control", [](SXMPMeta& m) { m.SetProperty("urn:bad\x01ns", "P", "x"); }},
+        {"namespace of broken UTF-8", [](SXMPMeta& m) { m.SetProperty("urn:bad\xFF", "P", "x"); }},
+        {"the xmlns namespace", [](SXMPMeta& m) { m.SetProperty("http://www.w3.org/2000/xmlns/", "P", "x"); }},
+        {"the RDF namespace", [&](SXMPMeta& m) { m.SetProperty(rdfNS.c_str(), "P", "x"); }},
+        {"rdf:value as a struct field", [&](SXMPMeta& m) { m.SetStructField(kNS, "S", rdfNS.c_str(), "value", "x"); }},
+        {"rdf:value as a field by prefix", [](SXMPMeta& m) { m.SetProperty(kNS, "S/rdf:value", "x"); }},
+        {"RDF namespace qualifier", [&](SXMPMeta& m) {
+             m.SetProperty(kNS, "Q", "v");
+             m.SetQualifier(kNS, "Q", rdfNS.c_str(), "value", "x");
+         }},
+        {"overlong UTF-8 value", [](SXMPMeta& m) { m.SetProperty(kNS, "P", "\xC0\xAF"); }},
+        {"surrogate in a value", [](SXMPMeta& m) { m.SetProperty(kNS, "P", "\xED\xA0\x80"); }},
+        {"U+FFFF in a value", [](SXMPMeta& m) { m.SetProperty(kNS, "P", "\xEF\xBF\xBF"); }},
+        {"code point past U+10FFFF", [](SXMPMeta& m) { m.SetProperty(kNS, "P", "\xF4\x90\x80\x80"); }},
+        {"struct path past the depth limit", [](SXMPMeta& m) { m.SetProperty(kNS, StructPath(61).c_str(), "x"); }},
+        {"array item past the depth limit", [](SXMPMeta& m) {
+             m.AppendArrayItem(kNS, StructPath(59).c_str(), 0x400, "x");
+         }},
+        {"qualifier past the depth limit", [](SXMPMeta& m) {
+             m.SetProperty(kNS, StructPath(60).c_str(), "v");
+             m.SetQualifier(kNS, StructPath(60).c_str(), kFieldNS, "q", "x");
+         }},
+    };
+    for (const auto& c : cases) {
+        SXMPMeta meta;
+        bool refused = false;
+        try {
+            c.write(meta);
+        } catch (const XMP_Error&) {
+            refused = true;
+        }
+        EXPECT_TRUE(refused) << c.what;
+        const std::string packet = Serialize(meta);
+        SXMPMeta back;
+        EXPECT_NO_THROW(back.ParseFromBuffer(packet.data(), packet.size(), 0)) << c.what << "\n" << packet;
+        EXPECT_EQ(Serialize(back), packet) << c.what;
+    }
+}
+
+TEST(XMPClient, WritesAtTheLimitsParseAgain) {
+    SXMPMeta meta;
+    meta.SetProperty(kNS, "Gr\xC3\xB6\xC3\x9F" "e", "non-ASCII letters");
+    meta.SetProperty(kNS, "\xE5\x90\x8D\xE5\x89\x8D", "name");
+    meta.SetProperty(kNS, "a\xCC\x80", "a combining mark after the first character");
+    meta.SetProperty(kNS, "Top", "\xF4\x8F\xBF\xBF \xEF\xBF\xBD");
+    meta.SetProperty(kNS, StructPath(60).c_str(), "deepest field");
+    meta.AppendArrayItem(kNS, (StructPath(57) + "/" + FieldPrefix() + ":list").c_str(), 0x400, "deepest item");
+    meta.SetProperty(kNS, "Q", "v");
+    meta.SetQualifier(kNS, "Q", kFieldNS, "q", "qualified");
+    const std::string packet = Serialize(meta);
+    SXMPMeta back;
+    ASSERT_NO_THROW(back.ParseFromBuffer(packet.data(), packet.size(), 0)) << packet;
+    EXPECT_EQ(Serialize(back), packet);
+    EXPECT_EQ(Get(back, kNS, StructPath(60).c_str()), "deepest field");
+}
+
+TEST(XMPClient, VeryDeepPathIsRefusedWithoutRecursion) {
+    SXMPMeta meta;
+    const XMP_Error e = Failure([&] { meta.SetProperty(kNS, StructPath(20000).c_str(), "x"); });
+    EXPECT_EQ(e.GetID(), 102);
+    EXPECT_FALSE(meta.DoesPropertyExist(kNS, "S"));
+    EXPECT_NO_THROW(Serialize(meta));
+}
+
+TEST(XMPClient, ManyPropertiesStayFoundThroughDeletes) {
+    // The name index must follow every change of the lists it indexes.
+    SXMPMeta meta;
+    constexpr int kCount = 2000;
+    for (int i = 0; i < kCount; ++i) meta.SetProperty(kNS, ("P" + std::to_string(i)).c_str(), std::to_string(i).c_str());
+    for (int i = 0; i < kCount; i += 2) meta.DeleteProperty(kNS, ("P" + std::to_string(i)).c_str());
+    meta.SetProperty(kNS, "P0", "again");
+    SXMPMeta back = Parse(Serialize(meta));
+    for (int i = 1; i < kCount; i += 2) ASSERT_EQ(Get(back, kNS, ("P" + std::to_string(i)).c_str()), std::to_string(i));
+    EXPECT_EQ(Get(back, kNS, "P0"), "again");
+    EXPECT_EQ(Get(back, kNS, "P2"), "<absent>");
+
+    meta.AppendArrayItem(kNS, "L", 0x400, nullptr, 0x100);
+    meta.AppendArrayItem(kNS, "L", 0x400, nullptr, 0x100);
+    meta.SetStructField(kNS, "L[2]", kFieldNS, "f", "second");
+    meta.DeleteArrayItem(kNS, "L", 1);
+    std::string value;
+    ASSERT_TRUE(meta.GetStructField(kNS, "L[1]", kFieldNS, "f", &value, nullptr));
+    EXPECT_EQ(value, "second");
+
+    // Duplicates are still found when the packet is large.
+    std::string packet = Serialize(back);
+    const std::string dup = "<rdf:Description rdf:about=\"\" xmlns:m=\"" + std::string(kNS) + "\"><m:P1>x</m:P1></rdf:Description>";
+    packet.insert(packet.find("</rdf:RDF>"), dup);
+    EXPECT_EQ(Failure([&] { Parse(packet); }).GetID(), 202);
 }
 
 }  // namespace

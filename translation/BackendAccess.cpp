@@ -164,7 +164,7 @@ int32_t SetTickTimeProperty(BE::IProperties* properties, const PropertyKey& key,
 }
 
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,
-                          const BE::SerializeableValueBase& value, bool writeFlag) {
+                          const BE::SerializeableValueBase& value, uint32_t writeFlag) {
     auto properties = Query<BE::IProperties>(object);
     if (properties.IsEmpty()) return false;
     if (properties->IsReadOnly(key)) {

@@ -77,10 +77,10 @@ int32_t SetTickTimeProperty(BE::IProperties* properties, const PropertyKey& key,
 /// Checked write of a property of a back-end object: when the key is read-only nothing is
 /// written and BE::OverrideReadOnlyPropertyWarningMessage is broadcast asynchronously on the
 /// store's station. Every value is written (0 ticks and empty texts too); only an unset time
-/// means there is nothing to write. Answers whether the value was written. `writeFlag` is the
-/// store's write flag.
+/// means there is nothing to write. Answers whether the value was written. `writeFlag` is
+/// handed to the store as given.
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,
-                          const BE::SerializeableValueBase& value, bool writeFlag = true);
+                          const BE::SerializeableValueBase& value, uint32_t writeFlag = 1);
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,
                           const UTF16String& text);
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,
@@ -91,6 +91,14 @@ template <typename I>
 bool WriteCheckedProperty(const InterfaceRef<I>& object, const PropertyKey& key, const auto& value) {
     auto copy = object;
     return WriteCheckedProperty(InterfaceRef<qelcore::classref::UnknownBase>::FromObject(std::move(copy)), key, value);
+}
+template <typename I>
+    requires(!std::is_same_v<I, qelcore::classref::UnknownBase>)
+bool WriteCheckedProperty(const InterfaceRef<I>& object, const PropertyKey& key, const BE::SerializeableValueBase& value,
+                          uint32_t writeFlag) {
+    auto copy = object;
+    return WriteCheckedProperty(InterfaceRef<qelcore::classref::UnknownBase>::FromObject(std::move(copy)), key, value,
+                                writeFlag);
 }
 
 /// The text of a host string (empty for null or no data).

@@ -13,11 +13,18 @@ bool HasFrameRate(const TranslationContext& context) {
     return context.ticksPerFrame > 0 && context.ticksPerFrame != TickTime::kUnsetTicks;
 }
 
+/// Keys would collapse onto frame 0 without a frame rate: none is moved, and the loss is
+/// reported instead of passing silently.
+bool CheckFrameRate(TranslationContext& context) {
+    if (HasFrameRate(context)) return true;
+    context.AddWarning(qelcore::config::Localizer::Get(kNoFrameRateWarningKey));
+    return false;
+}
+
 template <typename T, typename Converter>
 int CopyKeys(const MF::KeyframeRange<T, MF::Keyframe<T>>& range, const boost::intrusive_ptr<ReadTranslationContext>& context,
              tbses::IEditLane* lanePointer, const Converter& converter) {
-    // Keyframes collapse onto frame 0 without a frame rate: refuse rather than lose them.
-    if (!lanePointer || !context || !HasFrameRate(*context)) return 1;
+    if (!lanePointer || !context || !CheckFrameRate(*context)) return 1;
     const auto lane = tbsdk::InterfacePtr<tbses::IEditLane>::Share(lanePointer);
     const TickTime frameDuration(context->ticksPerFrame);
     bool allSupported = true;
@@ -29,7 +36,7 @@ int CopyKeys(const MF::KeyframeRange<T, MF::Keyframe<T>>& range, const boost::in
             hold = true;
             allCurve = false;
         } else {
-            const int32_t code = key.interpolation;
+            const uint32_t code = key.interpolation;
             if (code != MF::kKeyframeInterpolation_Bezier) allCurve = false;
             if (code != MF::kKeyframeInterpolation_Linear && code != MF::kKeyframeInterpolation_Hold) allSupported = false;
             hold = code == MF::kKeyframeInterpolation_Hold;
@@ -59,10 +66,10 @@ int CopyBoolKeyframesToLane(const MF::KeyframeRange<bool, MF::Keyframe<bool>>& r
 int BuildFloatKeyframesFromLane(tbses::IQueryLane* const& lanePointer, const boost::intrusive_ptr<WriteTranslationContext>& context,
                                 const InterfaceRef<BE::IComponentParam>& parameter, const FloatKeyFactory& factory) {
     const auto editor = InterfaceRef<BE::IComponentParamEditor>::QueryFrom(InterfaceRef<BE::IComponentParam>(parameter));
-    if (!lanePointer || !editor || !context || !HasFrameRate(*context)) return 1;
+    if (!lanePointer || !editor || !context || !CheckFrameRate(*context)) return 1;
     const auto lane = tbsdk::InterfacePtr<tbses::IQueryLane>::Share(lanePointer);
     const TickTime frameDuration(context->ticksPerFrame);
-    const int32_t baseCode = lane->GetCurve() ? MF::kKeyframeInterpolation_Bezier : MF::kKeyframeInterpolation_Linear;
+    const uint32_t baseCode = lane->GetCurve() ? MF::kKeyframeInterpolation_Bezier : MF::kKeyframeInterpolation_Linear;
     int result = 0;
     for (uint32_t index = 0; index < lane->GetKeyCount(); ++index) {
         float value = 0;

@@ -24,9 +24,14 @@ using FloatKeyFactory = std::function<MF::Keyframe<float>(float)>;
 inline constexpr const char* kMissingKeyframeTypeWarningKey =
     "$$$/KdProjNative/Translation/KeyframeTranslation/WarningMissingKeyframeType=Bezier keyframes were converted to linear keyframes.";
 
+/// Without a frame rate: "The automation could not be carried over: the sequence has no frame rate."
+inline constexpr const char* kNoFrameRateWarningKey =
+    "$$$/KdProjNative/Translation/KeyframeTranslation/WarningNoFrameRate=The automation could not be carried over: the sequence has no frame rate.";
+
 /// Adds the keys to the lane in stored order and sets its curve flag; adds the warning
-/// once when a key's code cannot be carried. 0 done; 1 when the lane or context is missing
-/// or the context's frame rate is not set (nothing added).
+/// once when a key's code cannot be carried. 0 done; 1 when the lane or context is missing,
+/// or (with kNoFrameRateWarningKey added) when the context's frame rate is not set; nothing
+/// is added then.
 int CopyFloatKeyframesToLane(const MF::KeyframeRange<float, MF::Keyframe<float>>& range,
                              const boost::intrusive_ptr<ReadTranslationContext>& context, tbses::IEditLane* const& lane,
                              const FloatKeyConverter& converter);
@@ -37,8 +42,9 @@ int CopyBoolKeyframesToLane(const MF::KeyframeRange<bool, MF::Keyframe<bool>>& r
                             const BoolKeyConverter& converter);
 
 /// Adds one back-end key per lane key (hold → 4, else 5 with the curve flag, else 0). 1
-/// when the lane, the context's frame rate or the parameter editor is missing; otherwise
-/// the OR of the key actions' results (a failed key does not stop the rest).
+/// when the lane, the context or the parameter editor is missing, or (with
+/// kNoFrameRateWarningKey added) the context's frame rate; otherwise the OR of the key
+/// actions' results (a failed key does not stop the rest).
 int BuildFloatKeyframesFromLane(tbses::IQueryLane* const& lane, const boost::intrusive_ptr<WriteTranslationContext>& context,
                                 const InterfaceRef<BE::IComponentParam>& parameter, const FloatKeyFactory& factory);
 

@@ -39,9 +39,8 @@ bool WritableOrWarn(const InterfaceRef<BE::IProperties>& properties, const Prope
     return false;
 }
 
-void WriteFlag(const InterfaceRef<BE::ITrack>& track, const PropertyKey& key, bool on) {
-    // The back end has one write flag, so the flags 1 and 2 of these keys both set it.
-    if (!track.IsEmpty()) WriteCheckedProperty(track, key, BE::SerializeableValue<int32_t>(on ? 1 : 0));
+void WriteFlag(const InterfaceRef<BE::ITrack>& track, const PropertyKey& key, bool on, uint32_t writeFlag) {
+    if (!track.IsEmpty()) WriteCheckedProperty(track, key, BE::SerializeableValue<int32_t>(on ? 1 : 0), writeFlag);
 }
 
 template <typename SessionTrack>
@@ -99,9 +98,9 @@ void SetTrackName(const UTF16String& name, const InterfaceRef<BE::ITrack>& track
     WriteCheckedProperty(track, tbs::constants::kTrackName, name);
 }
 
-void SetTrackTargeted(bool targeted, const InterfaceRef<BE::ITrack>& track) { WriteFlag(track, tbs::constants::kTrackTargeted, targeted); }
+void SetTrackTargeted(bool targeted, const InterfaceRef<BE::ITrack>& track) { WriteFlag(track, tbs::constants::kTrackTargeted, targeted, 1); }
 
-void SetTrackExpanded(bool expanded, const InterfaceRef<BE::ITrack>& track) { WriteFlag(track, tbs::constants::kTrackExpanded, expanded); }
+void SetTrackExpanded(bool expanded, const InterfaceRef<BE::ITrack>& track) { WriteFlag(track, tbs::constants::kTrackExpanded, expanded, 2); }
 
 void SetTrackExpandedHeight(int height, const InterfaceRef<BE::ITrack>& track) {
     if (height < kMinTrackExpandedHeight || height > kMaxTrackExpandedHeight) return;
@@ -117,8 +116,7 @@ bool SetIntPropertyUnlessReadOnly(const InterfaceRef<BE::IProperties>& propertie
 
 int32_t SetIntProperty(const InterfaceRef<BE::IProperties>& properties, const PropertyKey& key, int value, int flag) {
     if (properties.IsEmpty()) return qelcore::codes::kGeneralFailure;
-    // The back end knows one write flag: any non-zero flag sets it.
-    return properties->Write(key, BE::SerializeableValue<int32_t>(value), flag != 0);
+    return properties->Write(key, BE::SerializeableValue<int32_t>(value), static_cast<uint32_t>(flag));
 }
 
 void WriteAudioTrackProperties(const tbsdk::InterfacePtr<tbses::IQueryAudioTrack>& sessionTrack,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "qelcore/GuidLiteral.h"
 #include "qelcore/ImmutableString.h"
 #include "qelcore/InterfaceRef.h"
@@ -12,6 +14,8 @@ public:
     static constexpr auto kIID = qelcore::utility::GuidLiteral("{B0E1A001-0000-4B45-8000-000000000070}");  // ours
     /// The filter's match name ("Tembrel.Volume", ...).
     virtual qelcore::utility::ImmutableString GetMatchName() const = 0;
+    /// Whether the filter processes channel `channel` (from 0).
+    virtual bool IsChannelEnabled(uint32_t channel) const = 0;
 };
 
 }  // namespace AR

@@ -40,7 +40,7 @@ public:
     bool Prepare() override { return true; }
     bool Read(const Key& key, SerializeableValueBase& value) const override { return preferences_.Read(key, value); }
     bool Has(const Key& key) const override { return preferences_.Has(key); }
-    int32_t Write(const Key& key, const SerializeableValueBase& value, bool flag) override {
+    int32_t Write(const Key& key, const SerializeableValueBase& value, uint32_t flag) override {
         return preferences_.Write(key, value, flag);
     }
     bool Remove(const Key& key) override { return preferences_.Remove(key); }

@@ -19,6 +19,10 @@ public:
     virtual int32_t GetComponentPosition(const InterfaceRef<IComponent>& component) const = 0;
     /// Appends the component (`flags` reserved, 0); refused when it is already in the chain.
     virtual InterfaceRef<IAction> CreateAddComponentAction(const InterfaceRef<IComponent>& component, int32_t flags) = 0;
+    /// Inserts the component before `position` (the end for a position at or past it);
+    /// refused when it is already in the chain.
+    virtual InterfaceRef<IAction> CreateInsertComponentAction(const InterfaceRef<IComponent>& component,
+                                                              uint32_t position) = 0;
     /// Refused (failing when run) for a position past the end.
     virtual InterfaceRef<IAction> CreateRemoveComponentAtPositionAction(int32_t position) = 0;
     virtual InterfaceRef<IAction> CreateRemoveComponentAction(const InterfaceRef<IComponent>& component) = 0;
@@ -29,9 +33,13 @@ public:
 class IComponentParamEditor : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIComponentParamEditor;
-    /// Adds the key in time order, replacing a key at the same time. Fails when run on a
-    /// parameter that is not a float parameter.
+    /// Adds the key whole, in time order, replacing a key at the same time. Fails when run on
+    /// a parameter of the other value type.
     virtual InterfaceRef<IAction> CreateAddKeyframeAction(const MF::Keyframe<float>& key) = 0;
+    virtual InterfaceRef<IAction> CreateAddKeyframeAction(const MF::Keyframe<bool>& key) = 0;
+    /// Sets the static value at once (no action; the project gets dirty). `flag` is recorded.
+    /// Answers 0, or negative for a value of the other type.
+    virtual int32_t SetValue(const MF::ParamValueBase& value, bool flag) = 0;
 };
 
 /// A component that runs an audio filter.

@@ -61,6 +61,7 @@ inline constexpr auto kIAudioClip = GuidLiteral("{59DECADD-D842-4A3F-85AF-C67BB4
 inline constexpr auto kIContent = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000033}");  // ours
 inline constexpr auto kISequenceContent = GuidLiteral("{974F6731-3306-4C5E-B331-322F3CC53E3F}");
 inline constexpr auto kIMediaContent = GuidLiteral("{26C283B3-478F-40F8-8526-72D8154B77E9}");
+inline constexpr auto kITimeRemapping = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000035}");  // ours
 inline constexpr auto kIMedia = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000034}");  // ours
 inline constexpr auto kIVideoSource = GuidLiteral("{43AE9645-7D91-46A0-89D5-D740809F53C3}");
 inline constexpr auto kIAudioStream = GuidLiteral("{20C0199A-3FF3-47C0-9217-72C7E2AB62A4}");

@@ -27,10 +27,10 @@ void SetPropertyReadOnly(const InterfaceRef<IProperties>& store, const char* key
     else if (auto* backend = detail::FindBackendPropertyStore(store)) backend->SetReadOnly(IProperties::Key(key), readOnly);
 }
 
-bool GetLastWriteFlag(const InterfaceRef<IProperties>& store, const char* key) {
+uint32_t GetLastWriteFlag(const InterfaceRef<IProperties>& store, const char* key) {
     if (auto* backend = detail::FindBackendPropertyStore(store)) return backend->GetLastWriteFlag(IProperties::Key(key));
     auto node = model::ImplOf<model::Node>(store);
-    return node && node->Properties().GetLastWriteFlag(IProperties::Key(key));
+    return node ? node->Properties().GetLastWriteFlag(IProperties::Key(key)) : 0;
 }
 
 }  // namespace testing

@@ -191,10 +191,11 @@ public:
     /// false, with `value` untouched, when the key is absent.
     virtual bool Read(const Key& key, SerializeableValueBase& value) const = 0;
     virtual bool Has(const Key& key) const = 0;
-    /// Stores a copy of the value at once; `flag` is recorded. Answers 0, or a negative code
-    /// when the key is read-only (nothing is written).
-    virtual int32_t Write(const Key& key, const SerializeableValueBase& value, bool flag) = 0;
-    int32_t Set(const Key& key, const SerializeableValueBase& value, bool flag) { return Write(key, value, flag); }
+    /// Stores a copy of the value at once; `flag` (the caller's write flag, such as 1 or 2) is
+    /// recorded as given. Answers 0, or a negative code when the key is read-only (nothing is
+    /// written).
+    virtual int32_t Write(const Key& key, const SerializeableValueBase& value, uint32_t flag) = 0;
+    int32_t Set(const Key& key, const SerializeableValueBase& value, uint32_t flag) { return Write(key, value, flag); }
     /// Removes the key; false when absent or read-only.
     virtual bool Remove(const Key& key) = 0;
     virtual bool IsReadOnly(const Key& key) const = 0;
@@ -219,8 +220,8 @@ public:
 namespace testing {
 /// Marks a key of a store read-only (or writable again).
 void SetPropertyReadOnly(const InterfaceRef<IProperties>& store, const char* key, bool readOnly);
-/// The flag of the last Write of a key (false when never written).
-bool GetLastWriteFlag(const InterfaceRef<IProperties>& store, const char* key);
+/// The flag of the last Write of a key, as passed (0 when never written).
+uint32_t GetLastWriteFlag(const InterfaceRef<IProperties>& store, const char* key);
 }  // namespace testing
 
 }  // namespace BE

@@ -8,6 +8,7 @@
 #include "be/Action.h"
 #include "be/InterfaceIDs.h"
 #include "be/Project.h"
+#include "mf/Keyframe.h"
 #include "mf/MediaType.h"
 #include "mf/WorkingSpace.h"
 #include "qelcore/Geometry.h"
@@ -33,6 +34,7 @@ class IComponentChain;
 class IComponent;
 class IComponentParam;
 class IMarker;
+class ITimeRemapping;
 class ITransitionTrackItem;
 class IMediaInfo;
 class IMediaStream;
@@ -220,6 +222,10 @@ public:
     virtual bool IsReversed() const = 0;
     /// Where the content's media ends (its length), in media time.
     virtual TickTime GetMediaEnd() const = 0;
+    /// One frame of the clip's media (a sample frame for audio); unset when unknown.
+    virtual qelmediatypes::FrameRate GetFrameRate() const = 0;
+    /// The clip's time remapping; empty when it has none.
+    virtual InterfaceRef<ITimeRemapping> GetTimeRemapping() const = 0;
     /// Move the in or out point; refused (empty) when the point would leave 0..media end
     /// or pass the other point.
     virtual InterfaceRef<IAction> CreateSetInPointAction(TickTime inPoint) = 0;
@@ -234,6 +240,19 @@ public:
     virtual float GetGain() const = 0;
     /// The layout of its media stream, or one by channel count.
     virtual qelmediatypes::AudioChannelLayout GetChannelLayout() const = 0;
+    /// Where clip channel `channel` takes its audio from: the source content and its channel.
+    /// Both are left untouched when the channel is not routed (callers start the index at
+    /// kUnroutedChannel).
+    virtual void GetChannelSource(uint32_t channel, InterfaceRef<IContent>& content, uint64_t& sourceChannel) const = 0;
+    static constexpr uint64_t kUnroutedChannel = UINT64_MAX;
+};
+
+/// Speed changes of a clip over time.
+class ITimeRemapping : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kITimeRemapping;
+    /// True in the plain state: media time runs with clip time.
+    virtual bool IsPlain() const = 0;
 };
 
 class IContent : public virtual qelcore::classref::Unknown {
@@ -241,6 +260,8 @@ public:
     static constexpr auto kIID = ids::kIContent;
     virtual UTF16String GetName() const = 0;
     virtual TickTime GetLength() const = 0;
+    /// The content's yes/no flag (opaque to the back end's callers).
+    virtual bool GetContentFlag() const = 0;
 };
 
 /// Content that is a media file.
@@ -281,38 +302,64 @@ public:
 class IComponentChain : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIComponentChain;
+    static constexpr uint32_t kNotInChain = 0xFFFFFFFFu;
     virtual size_t GetComponentCount() const = 0;
+    /// Appends the components in chain order.
+    virtual void GetComponents(std::vector<InterfaceRef<IComponent>>& components) const = 0;
     virtual InterfaceRef<IComponent> GetComponentAt(size_t index) const = 0;
+    /// The component's index; kNotInChain when it is not in this chain.
+    virtual uint32_t GetComponentIndex(const InterfaceRef<IComponent>& component) const = 0;
+    /// The first component with the component id; empty when none has it.
+    virtual InterfaceRef<IComponent> GetComponentByID(uint32_t componentId) const = 0;
 };
 
 class IComponent : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIComponent;
     virtual UTF16String GetDisplayName() const = 0;
+    /// Interned: equal match names are the same object.
     virtual qelcore::utility::ImmutableString GetMatchName() const = 0;
     virtual uint32_t GetComponentID() const = 0;
     virtual size_t GetParamCount() const = 0;
+    /// Appends the parameters in index order.
+    virtual void GetParams(std::vector<InterfaceRef<IComponentParam>>& params) const = 0;
     virtual InterfaceRef<IComponentParam> GetParamAt(size_t index) const = 0;
+    /// The component's own bypass switch (parameter 0 is a second, animatable one).
     virtual bool IsBypassed() const = 0;
+    virtual InterfaceRef<IAction> CreateBypassAction(bool bypassed) = 0;
+    /// True when the component carries the interned id (a kind marker such as
+    /// "ZNW.AdjustmentsModeID").
+    virtual bool HasID(const qelcore::utility::ImmutableString& id) const = 0;
 };
 
-/// One keyframe of a parameter.
-struct ParamKeyframe {
-    TickTime time;
-    double value = 0.0;
-    int32_t interpolation = 0;
-    friend bool operator==(const ParamKeyframe&, const ParamKeyframe&) = default;
+/// The channel configuration of an audio component.
+class IAudioComponentConfig : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIAudioComponentConfig;
+    /// Bit 0 of the configuration flags: the component is an audio-configuration component.
+    virtual bool IsAudioConfiguration() const = 0;
 };
 
+/// A parameter of a component: a static value, and keyframes when it varies over time.
+/// Reads of the other value type fail and leave their output untouched.
 class IComponentParam : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIComponentParam;
-    /// 9 float, 12 bool.
+    /// MF::kValueType_Float (9) or MF::kValueType_Bool (12).
     virtual int32_t GetValueType() const = 0;
-    /// True when the parameter has no keyframes.
+    /// True when the value does not vary over time (no keyframes).
     virtual bool IsConstant() const = 0;
-    virtual double GetStaticValue() const = 0;
-    virtual std::vector<ParamKeyframe> GetKeyframes() const = 0;
+    /// Appends the keys in start ≤ time ≤ end, in time order, each whole.
+    virtual bool GetKeyframes(TickTime start, TickTime end, MF::KeyframeRange<float>& range) const = 0;
+    virtual bool GetKeyframes(TickTime start, TickTime end, MF::KeyframeRange<bool>& range) const = 0;
+    /// The static (current) value into the key's value field; the other fields are kept.
+    virtual bool GetStaticValue(MF::Keyframe<float>& key) const = 0;
+    virtual bool GetStaticValue(MF::Keyframe<bool>& key) const = 0;
+    /// The same read, under its other name.
+    template <typename T>
+    bool GetCurrentValue(MF::Keyframe<T>& key) const {
+        return GetStaticValue(key);
+    }
 };
 
 class IMarkerOwner : public virtual qelcore::classref::Unknown {
@@ -329,6 +376,18 @@ public:
     virtual UTF16String GetComment() const = 0;
     virtual TickTime GetStart() const = 0;
     virtual TickTime GetDuration() const = 0;
+};
+
+namespace TrackItemUtils {
+/// The master clip behind a clip track item (its child clip's); empty when there is none.
+InterfaceRef<IMasterClip> GetMasterClip(const InterfaceRef<ITrackItem>& item);
+}  // namespace TrackItemUtils
+
+/// Answered by a track item that renders without a clip (its object also answers
+/// IAudioRenderable).
+class IClipLessRenderableItem : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIClipLessItemRenderable;
 };
 
 /// Makes sources for new sequences (the `{5CC3ADF1-363F-4987-AA9F-D50918CFAE31}` class);

@@ -48,6 +48,8 @@ public:
     static constexpr auto kIID = qelcore::utility::GuidLiteral("{8DB73A9C-526F-4145-B454-98603C920FC2}");
     /// Appends the importer modules, in the factory's order.
     virtual void GetMediaModules(std::vector<InterfaceRef<IMediaModule>>& modules) const = 0;
+    /// Whether an importer takes `path` as its own although no file is there (synthetic media).
+    virtual bool AcceptsPath(const UTF16String& path) const = 0;
 };
 
 /// Opens media files.

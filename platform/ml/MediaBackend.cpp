@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 
 #include "be/MediaMessages.h"
@@ -148,6 +149,7 @@ struct Backend {
     std::vector<std::weak_ptr<MediaInfoImpl>> opened;
     std::optional<std::vector<testing::ModuleSpec>> modules;
     std::atomic<bool> registered{true};
+    std::set<UTF16String> accepted;
     std::atomic<size_t> creates{0};
     std::atomic<size_t> moduleLists{0};
 };
@@ -198,6 +200,12 @@ public:
             specs = b.modules ? *b.modules : detail::DefaultModules();
         }
         for (auto& described : specs) modules.push_back(RefTo<IMediaModule>(MakeObject<ModuleImpl>(std::move(described))));
+    }
+
+    bool AcceptsPath(const UTF16String& path) const override {
+        auto& b = TheBackend();
+        std::lock_guard lock(b.mutex);
+        return b.synthetic.count(path) != 0 || b.accepted.count(path) != 0;
     }
 
     int32_t CreateMediaInfo(const UTF16String& path, qelmediatypes::FrameRate, qelmediatypes::FrameRate,
@@ -315,6 +323,15 @@ void FinishIndexing(const UTF16String& path) {
 
 void SetImporterFactoryRegistered(bool registered) { TheBackend().registered.store(registered); }
 
+void SetAcceptedPath(const UTF16String& path, bool accepted) {
+    auto& b = TheBackend();
+    std::lock_guard lock(b.mutex);
+    if (accepted)
+        b.accepted.insert(path);
+    else
+        b.accepted.erase(path);
+}
+
 void SetMediaModules(std::vector<ModuleSpec> modules) {
     std::lock_guard lock(TheBackend().mutex);
     TheBackend().modules = std::move(modules);
@@ -329,6 +346,7 @@ void ResetMediaBackend() {
     b.synthetic.clear();
     b.opened.clear();
     b.modules.reset();
+    b.accepted.clear();
     b.registered.store(true);
     b.creates.store(0);
     b.moduleLists.store(0);

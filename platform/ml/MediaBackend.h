@@ -82,6 +82,8 @@ struct SyntheticMediaDescriptor {
     std::shared_ptr<qelcore::threads::Gate> openGate;
 };
 
+/// The importer registry accepts `path` (besides the paths described as synthetic media).
+void SetAcceptedPath(const UTF16String& path, bool accepted);
 /// Describes `path` (title defaults to the file's stem, format to "Synthetic Media").
 void SetSyntheticMedia(const UTF16String& path, SyntheticMediaDescriptor descriptor);
 /// Ends the indexing of every pending media information of `path`: progress 0.5 and 1 and

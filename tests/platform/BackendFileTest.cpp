@@ -55,8 +55,12 @@ ProjectBuilder FullProject(const std::u16string& path) {
     component->displayName = u"Volume";
     component->componentId = 7;
     auto param = qelcore::classref::MakeObject<BE::model::ComponentParamImpl>();
-    param->value = 0.5;
-    param->keyframes = {{ProjectBuilder::Seconds(1), 0.25, 1}};
+    param->floatValue = 0.5f;
+    MF::Keyframe<float> key;
+    key.time = ProjectBuilder::Seconds(1);
+    key.value = 0.25f;
+    key.interpolation = 1;
+    param->floatKeys = {key};
     component->params.push_back(param);
     item->chain->components.push_back(component);
 
@@ -118,8 +122,15 @@ TEST_F(BackendFileTest, SavedProjectOpensAgainUnchanged) {
     ASSERT_EQ(chain->GetComponentCount(), 1u);
     EXPECT_EQ(chain->GetComponentAt(0)->GetComponentID(), 7u);
     auto param = chain->GetComponentAt(0)->GetParamAt(0);
-    EXPECT_EQ(param->GetStaticValue(), 0.5);
-    EXPECT_EQ(param->GetKeyframes(), (std::vector<BE::ParamKeyframe>{{ProjectBuilder::Seconds(1), 0.25, 1}}));
+    MF::Keyframe<float> staticValue;
+    ASSERT_TRUE(param->GetStaticValue(staticValue));
+    EXPECT_EQ(staticValue.value, 0.5f);
+    MF::KeyframeRange<float> keys;
+    ASSERT_TRUE(param->GetKeyframes(qelmediatypes::TickTime(0), ProjectBuilder::Seconds(2), keys));
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys.Keys()[0].time, ProjectBuilder::Seconds(1));
+    EXPECT_EQ(keys.Keys()[0].value, 0.25f);
+    EXPECT_EQ(keys.Keys()[0].interpolation, 1u);
     auto markers = Query<BE::IMarkerOwner>(main)->GetMarkers();
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0]->GetName(), u"Intro");

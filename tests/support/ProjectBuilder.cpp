@@ -55,6 +55,57 @@ std::shared_ptr<BE::model::MasterClipImpl> ProjectBuilder::MasterClipImpl(const 
     return it == clips_.end() ? nullptr : it->second;
 }
 
+ParamPtr ProjectBuilder::FloatParam(float value, std::vector<MF::Keyframe<float>> keys) const {
+    auto param = MakeObject<BE::model::ComponentParamImpl>();
+    param->SetStatic(value);
+    param->floatKeys = std::move(keys);
+    param->SetProjectImpl(project_);
+    return param;
+}
+
+ParamPtr ProjectBuilder::BoolParam(bool value, std::vector<MF::Keyframe<bool>> keys) const {
+    auto param = MakeObject<BE::model::ComponentParamImpl>();
+    param->SetStatic(value);
+    param->boolKeys = std::move(keys);
+    param->SetProjectImpl(project_);
+    return param;
+}
+
+ComponentPtr ProjectBuilder::Component(const std::string& matchName, uint32_t componentId, std::vector<ParamPtr> params) const {
+    auto component = MakeObject<BE::model::ComponentImpl>();
+    component->matchName = qelcore::utility::ImmutableString(matchName);
+    component->displayName = qelcore::string::UTF8to16(matchName);
+    component->componentId = componentId;
+    component->params = std::move(params);
+    component->filter = MakeObject<BE::model::AudioFilterImpl>();
+    component->filter->matchName = component->matchName;
+    component->SetProjectImpl(project_);
+    return component;
+}
+
+ComponentPtr ProjectBuilder::Effect(const std::string& matchName, uint32_t componentId, std::vector<ParamPtr> params) const {
+    params.insert(params.begin(), BoolParam(false));
+    return Component(matchName, componentId, std::move(params));
+}
+
+ComponentPtr ProjectBuilder::Volume(uint32_t componentId, float level, const std::string& layout) const {
+    auto component = Effect("Internal Volume " + layout, componentId, {FloatParam(level)});
+    component->filter->intrinsic = BE::model::AudioFilterImpl::kIntrinsicVolume;
+    return component;
+}
+
+ComponentPtr ProjectBuilder::ChannelVolume(uint32_t componentId, std::vector<float> levels, const std::string& layout) const {
+    std::vector<ParamPtr> params;
+    for (float level : levels) params.push_back(FloatParam(level));
+    auto component = Effect("Internal Channel Volume " + layout, componentId, std::move(params));
+    component->filter->intrinsic = BE::model::AudioFilterImpl::kIntrinsicChannelVolume;
+    return component;
+}
+
+void ProjectBuilder::SetChain(const std::shared_ptr<BE::model::ComponentChainImpl>& chain, std::vector<ComponentPtr> components) {
+    chain->components = std::move(components);
+}
+
 ProjectBuilder& ProjectBuilder::Clean() {
     project_->SetDirty(false);
     return *this;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -22,6 +23,12 @@ struct ClipSpec {
 };
 
 class ProjectBuilder;
+
+using ComponentPtr = std::shared_ptr<BE::model::ComponentImpl>;
+using ParamPtr = std::shared_ptr<BE::model::ComponentParamImpl>;
+
+/// A back-end volume level of unity gain (levels are gains / 10^0.75).
+inline const float kUnityVolumeLevel = static_cast<float>(1.0 / std::pow(10.0, 0.75));
 
 /// Builds one sequence of a ProjectBuilder's project:
 ///   builder.Sequence(u"Seq").AudioTrack(u"A1", {{u"A", 0, 10}, {u"B", 12, 20}}).Build();
@@ -68,6 +75,23 @@ public:
     std::shared_ptr<BE::model::MasterClipImpl> MasterClipImpl(const std::u16string& name) const;
 
     SequenceBuilder Sequence(const std::u16string& name) { return SequenceBuilder(*this, name); }
+    // Components by the chain layouts of platform/be/README.md. Built-in volume, channel
+    // volume and effects have their bypass switch (bool) as parameter 0 and their own
+    // parameters from 1.
+    ParamPtr FloatParam(float value, std::vector<MF::Keyframe<float>> keys = {}) const;
+    ParamPtr BoolParam(bool value, std::vector<MF::Keyframe<bool>> keys = {}) const;
+    /// A component by match name with exactly these parameters.
+    ComponentPtr Component(const std::string& matchName, uint32_t componentId, std::vector<ParamPtr> params) const;
+    /// An effect: the bypass switch (false) at 0, then `params`.
+    ComponentPtr Effect(const std::string& matchName, uint32_t componentId, std::vector<ParamPtr> params = {}) const;
+    /// "Internal Volume <layout>" with its level at 1; its filter is the intrinsic volume.
+    ComponentPtr Volume(uint32_t componentId, float level = kUnityVolumeLevel, const std::string& layout = "Stereo") const;
+    /// "Internal Channel Volume <layout>" with one level per channel from 1.
+    ComponentPtr ChannelVolume(uint32_t componentId, std::vector<float> levels = {kUnityVolumeLevel, kUnityVolumeLevel},
+                               const std::string& layout = "Stereo") const;
+    /// Replaces the chain's components.
+    static void SetChain(const std::shared_ptr<BE::model::ComponentChainImpl>& chain, std::vector<ComponentPtr> components);
+
     /// The project marked clean (as after a save).
     ProjectBuilder& Clean();
 

@@ -11,15 +11,29 @@
 namespace {
 
 using BE::InterfaceRef;
-using BE::ParamKeyframe;
 using qelmediatypes::TickTime;
 using tbses::LaneKey;
 using tbses::MemoryLane;
 
 constexpr int64_t kTicksPerFrame = TickTime::kTicksPerSecond / 48000;
 const std::u16string kBezierWarning = u"Bezier keyframes were converted to linear keyframes.";
+const std::u16string kNoFrameRateWarning = u"The automation could not be carried over: the sequence has no frame rate.";
 
-MF::Keyframe<float> FloatKey(int64_t ticks, int32_t code, float value) {
+/// What a written key carries that this suite checks.
+struct ParamKeyframe {
+    TickTime time;
+    double value = 0.0;
+    uint32_t interpolation = 0;
+    friend bool operator==(const ParamKeyframe&, const ParamKeyframe&) = default;
+};
+
+std::vector<ParamKeyframe> KeysOf(const BE::model::ComponentParamImpl& param) {
+    std::vector<ParamKeyframe> keys;
+    for (const auto& k : param.floatKeys) keys.push_back({k.time, k.value, k.interpolation});
+    return keys;
+}
+
+MF::Keyframe<float> FloatKey(int64_t ticks, uint32_t code, float value) {
     MF::Keyframe<float> key;
     key.time = TickTime(ticks);
     key.interpolation = code;
@@ -27,7 +41,7 @@ MF::Keyframe<float> FloatKey(int64_t ticks, int32_t code, float value) {
     return key;
 }
 
-MF::Keyframe<bool> BoolKey(int64_t ticks, int32_t code, bool value) {
+MF::Keyframe<bool> BoolKey(int64_t ticks, uint32_t code, bool value) {
     MF::Keyframe<bool> key;
     key.time = TickTime(ticks);
     key.interpolation = code;
@@ -139,8 +153,13 @@ TEST(KeyframeLanes, MissingLaneContextOrFrameRateFailsWithoutChanges) {
     auto unset = ReadContext();
     unset->ticksPerFrame = TickTime::kUnsetTicks;  // every key would land on frame 0
     EXPECT_EQ(tbs::project::CopyFloatKeyframesToLane(range, unset, edit, {}), 1);
+    EXPECT_EQ(tbs::project::CopyBoolKeyframesToLane(MF::KeyframeRange<bool>({BoolKey(0, 0, true)}), unset, edit, {}), 1);
+    auto zero = ReadContext();
+    zero->ticksPerFrame = 0;
+    EXPECT_EQ(tbs::project::CopyFloatKeyframesToLane(range, zero, edit, {}), 1);
     EXPECT_TRUE(lane.Keys().empty());
-    EXPECT_TRUE(unset->warnings.empty());
+    EXPECT_EQ(unset->warnings, std::set<std::u16string>{kNoFrameRateWarning}) << "the loss is reported, once";
+    EXPECT_EQ(zero->warnings, std::set<std::u16string>{kNoFrameRateWarning});
 }
 
 struct WriteCase {
@@ -167,7 +186,7 @@ TEST(KeyframeLanes, LaneKeysBecomeBackEndKeyframes) {
         auto param = FloatParam();
         tbses::IQueryLane* query = &lane;
         EXPECT_EQ(tbs::project::BuildFloatKeyframesFromLane(query, WriteContext(), BE::model::Ref<BE::IComponentParam>(param), {}), 0);
-        EXPECT_EQ(param->keyframes, c.expected);
+        EXPECT_EQ(KeysOf(*param), c.expected);
         EXPECT_EQ(lane.GetUseCount(), 0);
     }
 }
@@ -180,7 +199,7 @@ TEST(KeyframeLanes, FactoryFieldsAreKeptButTimeAndCodeAreTheLanes) {
     EXPECT_EQ(tbs::project::BuildFloatKeyframesFromLane(query, WriteContext(), BE::model::Ref<BE::IComponentParam>(param),
                                                         [](float v) { return FloatKey(123, 2, v * 2); }),
               0);
-    EXPECT_EQ(param->keyframes, (std::vector<ParamKeyframe>{{TickTime(4 * kTicksPerFrame), 1.0, 4}}));
+    EXPECT_EQ(KeysOf(*param), (std::vector<ParamKeyframe>{{TickTime(4 * kTicksPerFrame), 1.0, 4}}));
 }
 
 TEST(KeyframeLanes, AFailedKeyDoesNotStopTheRest) {
@@ -190,7 +209,7 @@ TEST(KeyframeLanes, AFailedKeyDoesNotStopTheRest) {
     BE::testing::FailNthAction(2, -1);
     tbses::IQueryLane* query = &lane;
     EXPECT_EQ(tbs::project::BuildFloatKeyframesFromLane(query, WriteContext(), BE::model::Ref<BE::IComponentParam>(param), {}), 1);
-    EXPECT_EQ(param->keyframes, (std::vector<ParamKeyframe>{{TickTime(0), 0, 0}, {TickTime(2 * kTicksPerFrame), 2, 0}}));
+    EXPECT_EQ(KeysOf(*param), (std::vector<ParamKeyframe>{{TickTime(0), 0, 0}, {TickTime(2 * kTicksPerFrame), 2, 0}}));
 }
 
 TEST(KeyframeLanes, WriteSideRefusals) {
@@ -203,19 +222,20 @@ TEST(KeyframeLanes, WriteSideRefusals) {
     EXPECT_EQ(tbs::project::BuildFloatKeyframesFromLane(none, WriteContext(), ref, {}), 1);
     EXPECT_EQ(tbs::project::BuildFloatKeyframesFromLane(query, WriteContext(), {}, {}), 1);
     auto unset = WriteContext();
-    unset->ticksPerFrame = TickTime::kUnsetTicks;
+    unset->ticksPerFrame = -5;
     EXPECT_EQ(tbs::project::BuildFloatKeyframesFromLane(query, unset, ref, {}), 1);
-    EXPECT_TRUE(param->keyframes.empty());
+    EXPECT_TRUE(param->floatKeys.empty());
+    EXPECT_EQ(unset->warnings, std::set<std::u16string>{kNoFrameRateWarning});
 
     auto boolParam = FloatParam();
     boolParam->valueType = BE::kTypeCode_Bool;
     EXPECT_EQ(tbs::project::BuildFloatKeyframesFromLane(query, WriteContext(), BE::model::Ref<BE::IComponentParam>(boolParam), {}), 1);
-    EXPECT_TRUE(boolParam->keyframes.empty());
+    EXPECT_TRUE(boolParam->boolKeys.empty());
 
     BE::testing::SetExecutorMissing(true);
     EXPECT_EQ(tbs::project::BuildFloatKeyframesFromLane(query, WriteContext(), ref, {}), 2);
     BE::testing::SetExecutorMissing(false);
-    EXPECT_TRUE(param->keyframes.empty());
+    EXPECT_TRUE(param->floatKeys.empty());
 }
 
 TEST(KeyframeLanes, RoundTripKeepsKeysCodesAndCurve) {
@@ -232,11 +252,11 @@ TEST(KeyframeLanes, RoundTripKeepsKeysCodesAndCurve) {
         auto param = FloatParam();
         tbses::IQueryLane* query = &lane;
         ASSERT_EQ(tbs::project::BuildFloatKeyframesFromLane(query, WriteContext(), BE::model::Ref<BE::IComponentParam>(param), {}), 0);
-        ASSERT_EQ(param->keyframes.size(), keys.size());
+        ASSERT_EQ(param->floatKeys.size(), keys.size());
         for (size_t i = 0; i < keys.size(); ++i) {
-            EXPECT_EQ(param->keyframes[i].time, keys[i].time);
-            EXPECT_FLOAT_EQ(float(param->keyframes[i].value), keys[i].value);
-            EXPECT_EQ(param->keyframes[i].interpolation, keys[i].interpolation == 4 ? 4 : 0);
+            EXPECT_EQ(param->floatKeys[i].time, keys[i].time);
+            EXPECT_FLOAT_EQ(float(param->floatKeys[i].value), keys[i].value);
+            EXPECT_EQ(param->floatKeys[i].interpolation, keys[i].interpolation == 4 ? 4u : 0u);
         }
     }
     // Every key at code 5 survives as the curve flag.
@@ -249,7 +269,7 @@ TEST(KeyframeLanes, RoundTripKeepsKeysCodesAndCurve) {
     auto param = FloatParam();
     tbses::IQueryLane* query = &lane;
     ASSERT_EQ(tbs::project::BuildFloatKeyframesFromLane(query, WriteContext(), BE::model::Ref<BE::IComponentParam>(param), {}), 0);
-    EXPECT_EQ(param->keyframes, (std::vector<ParamKeyframe>{{TickTime(0), 1, 5}, {TickTime(f), 2, 5}}));
+    EXPECT_EQ(KeysOf(*param), (std::vector<ParamKeyframe>{{TickTime(0), 1, 5}, {TickTime(f), 2, 5}}));
 }
 
 }  // namespace

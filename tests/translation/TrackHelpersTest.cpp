@@ -127,7 +127,24 @@ TEST_F(TrackHelpersTest, ReadOnlyPropertiesKeepTheirValueAndTheWarningArrivesLat
     BE::testing::SetPropertyReadOnly(props, "TL.SQTrackExpandedHeight", false);
     EXPECT_GE(tbs::project::SetIntProperty(props, keys::kTrackExpandedHeight, 300, 2), 0);
     EXPECT_EQ(tbs::project::GetTrackExpandedHeight(track), 300);
-    EXPECT_TRUE(BE::testing::GetLastWriteFlag(props, "TL.SQTrackExpandedHeight"));
+}
+
+TEST_F(TrackHelpersTest, EachWriterPassesItsOwnWriteFlag) {
+    auto track = Audio(0);
+    auto props = Props(track);
+    tbs::project::SetTrackName(u"Named", track);
+    tbs::project::SetTrackTargeted(true, track);
+    tbs::project::SetTrackExpanded(false, track);
+    tbs::project::SetTrackExpandedHeight(120, track);
+    EXPECT_EQ(BE::testing::GetLastWriteFlag(props, "VX.TrackName"), 1u);
+    EXPECT_EQ(BE::testing::GetLastWriteFlag(props, "VX.TrackTargeted"), 1u);
+    EXPECT_EQ(BE::testing::GetLastWriteFlag(props, "TL.SQTrackExpanded"), 2u);
+    EXPECT_EQ(BE::testing::GetLastWriteFlag(props, "TL.SQTrackExpandedHeight"), 2u);
+    // The general writers hand the caller's flag on unchanged.
+    EXPECT_TRUE(tbs::project::SetIntPropertyUnlessReadOnly(props, keys::kTrackExpandedHeight, 130, 7));
+    EXPECT_EQ(BE::testing::GetLastWriteFlag(props, "TL.SQTrackExpandedHeight"), 7u);
+    EXPECT_GE(tbs::project::SetIntProperty(props, keys::kTrackExpandedHeight, 140, 1), 0);
+    EXPECT_EQ(BE::testing::GetLastWriteFlag(props, "TL.SQTrackExpandedHeight"), 1u);
 }
 
 TEST_F(TrackHelpersTest, ChannelCountComesFromTheLayout) {

@@ -3,6 +3,7 @@
 
 #include "be/ComponentEditing.h"
 #include "be/model/Change.h"
+#include "be/model/ProjectModel.h"
 #include "be/model/SequenceModel.h"
 
 namespace BE::model {
@@ -114,18 +115,108 @@ bool IsIntrinsicChannelVolumeFilter(const InterfaceRef<AR::IAudioFilter>& filter
 
 namespace BE::model {
 
+namespace {
+
+template <typename T>
+void InsertInTimeOrder(std::vector<MF::Keyframe<T>>& keys, const MF::Keyframe<T>& key) {
+    auto at = std::lower_bound(keys.begin(), keys.end(), key.time,
+                               [](const MF::Keyframe<T>& k, qelmediatypes::TickTime t) { return k.time < t; });
+    if (at != keys.end() && at->time == key.time)
+        *at = key;
+    else
+        keys.insert(at, key);
+}
+
+template <typename T>
+bool ReadRange(const std::vector<MF::Keyframe<T>>& keys, TickTime start, TickTime end, MF::KeyframeRange<T>& range) {
+    for (const auto& key : keys)
+        if (start <= key.time && key.time <= end) range.Add(key);
+    return true;
+}
+
+template <typename T>
+InterfaceRef<IAction> MakeAddKeyframeAction(ComponentParamImpl& param, const MF::Keyframe<T>& key,
+                                            std::vector<MF::Keyframe<T>> ComponentParamImpl::*keys) {
+    auto self = std::dynamic_pointer_cast<ComponentParamImpl>(param.GetSharedFromThis());
+    return Ref<IAction>(MakeAction("BE.AddKeyframe", param.GetProjectImpl(), [self, key, keys](ChangeSet& changes) -> int32_t {
+        if (self->valueType != key.GetValueType()) return -1;
+        InsertInTimeOrder((*self).*keys, key);
+        changes.modified = true;
+        return 0;
+    }));
+}
+
+}  // namespace
+
+bool ComponentParamImpl::GetKeyframes(TickTime start, TickTime end, MF::KeyframeRange<float>& range) const {
+    return valueType == kTypeCode_Float && ReadRange(floatKeys, start, end, range);
+}
+
+bool ComponentParamImpl::GetKeyframes(TickTime start, TickTime end, MF::KeyframeRange<bool>& range) const {
+    return valueType == kTypeCode_Bool && ReadRange(boolKeys, start, end, range);
+}
+
+bool ComponentParamImpl::GetStaticValue(MF::Keyframe<float>& key) const {
+    if (valueType != kTypeCode_Float) return false;
+    key.value = floatValue;
+    return true;
+}
+
+bool ComponentParamImpl::GetStaticValue(MF::Keyframe<bool>& key) const {
+    if (valueType != kTypeCode_Bool) return false;
+    key.value = boolValue;
+    return true;
+}
+
 InterfaceRef<IAction> ComponentParamImpl::CreateAddKeyframeAction(const MF::Keyframe<float>& key) {
-    auto self = std::dynamic_pointer_cast<ComponentParamImpl>(GetSharedFromThis());
-    const ParamKeyframe added{key.time, static_cast<double>(key.value), key.interpolation};
-    return Ref<IAction>(MakeAction("BE.AddKeyframe", GetProjectImpl(), [self, added](ChangeSet& changes) -> int32_t {
-        if (self->valueType != kTypeCode_Float) return -1;
-        auto& keys = self->keyframes;
-        auto at = std::lower_bound(keys.begin(), keys.end(), added.time,
-                                   [](const ParamKeyframe& k, qelmediatypes::TickTime t) { return k.time < t; });
-        if (at != keys.end() && at->time == added.time)
-            *at = added;
-        else
-            keys.insert(at, added);
+    return MakeAddKeyframeAction(*this, key, &ComponentParamImpl::floatKeys);
+}
+
+InterfaceRef<IAction> ComponentParamImpl::CreateAddKeyframeAction(const MF::Keyframe<bool>& key) {
+    return MakeAddKeyframeAction(*this, key, &ComponentParamImpl::boolKeys);
+}
+
+int32_t ComponentParamImpl::SetValue(const MF::ParamValueBase& value, bool flag) {
+    if (value.GetValueType() != valueType) return -1;
+    if (const auto* f = dynamic_cast<const MF::ParamValue<float>*>(&value))
+        floatValue = f->GetValue();
+    else if (const auto* b = dynamic_cast<const MF::ParamValue<bool>*>(&value))
+        boolValue = b->GetValue();
+    else
+        return -1;
+    setValueFlags.push_back(flag);
+    if (auto project = GetProjectImpl()) project->SetDirty(true);
+    return 0;
+}
+
+void ComponentParamImpl::SetStatic(float value) {
+    valueType = kTypeCode_Float;
+    floatValue = value;
+}
+
+void ComponentParamImpl::SetStatic(bool value) {
+    valueType = kTypeCode_Bool;
+    boolValue = value;
+}
+
+InterfaceRef<IAction> ComponentImpl::CreateBypassAction(bool wanted) {
+    auto self = std::dynamic_pointer_cast<ComponentImpl>(GetSharedFromThis());
+    return Ref<IAction>(MakeAction("BE.SetBypass", GetProjectImpl(), [self, wanted](ChangeSet& changes) -> int32_t {
+        if (self->bypassed != wanted) changes.modified = true;
+        self->bypassed = wanted;
+        return 0;
+    }));
+}
+
+InterfaceRef<IAction> ComponentChainImpl::CreateInsertComponentAction(const InterfaceRef<IComponent>& component,
+                                                                      uint32_t position) {
+    auto impl = ImplOf<ComponentImpl>(component);
+    if (!impl) return {};
+    auto self = Self(*this);
+    return Ref<IAction>(MakeAction("BE.InsertComponent", GetProjectImpl(), [self, impl, position](ChangeSet& changes) -> int32_t {
+        auto& list = self->components;
+        if (std::find(list.begin(), list.end(), impl) != list.end()) return -1;
+        list.insert(list.begin() + std::min<size_t>(position, list.size()), impl);
         changes.modified = true;
         return 0;
     }));

@@ -39,7 +39,7 @@ bool PropertyStore::Has(const Key& key) const {
     return values_.count(key) != 0;
 }
 
-int32_t PropertyStore::Write(const Key& key, const SerializeableValueBase& value, bool flag) {
+int32_t PropertyStore::Write(const Key& key, const SerializeableValueBase& value, uint32_t flag) {
     {
         std::lock_guard lock(mutex_);
         if (readOnly_.count(key)) return qelcore::codes::kGeneralFailure;
@@ -70,10 +70,10 @@ void PropertyStore::SetReadOnly(const Key& key, bool readOnly) {
     else readOnly_.erase(key);
 }
 
-bool PropertyStore::GetLastWriteFlag(const Key& key) const {
+uint32_t PropertyStore::GetLastWriteFlag(const Key& key) const {
     std::lock_guard lock(mutex_);
     auto it = lastFlags_.find(key);
-    return it != lastFlags_.end() && it->second;
+    return it == lastFlags_.end() ? 0 : it->second;
 }
 
 void PropertyStore::Clear() {

@@ -30,11 +30,11 @@ public:
 
     bool Read(const Key& key, SerializeableValueBase& value) const;
     bool Has(const Key& key) const;
-    int32_t Write(const Key& key, const SerializeableValueBase& value, bool flag);
+    int32_t Write(const Key& key, const SerializeableValueBase& value, uint32_t flag);
     bool Remove(const Key& key);
     bool IsReadOnly(const Key& key) const;
     void SetReadOnly(const Key& key, bool readOnly);
-    bool GetLastWriteFlag(const Key& key) const;
+    uint32_t GetLastWriteFlag(const Key& key) const;
     bool ReadObject(const Key& key, InterfaceRef<UnknownBase>& object) const;
     int32_t WriteObject(const Key& key, const InterfaceRef<UnknownBase>& object);
     void SetOnChange(OnChange onChange) { onChange_ = std::move(onChange); }
@@ -50,7 +50,7 @@ private:
     mutable std::mutex mutex_;
     std::map<Key, std::unique_ptr<SerializeableValueBase>> values_;
     std::set<Key> readOnly_;
-    std::map<Key, bool> lastFlags_;
+    std::map<Key, uint32_t> lastFlags_;
     std::map<Key, InterfaceRef<UnknownBase>> objects_;
     OnChange onChange_;
 };
@@ -69,7 +69,7 @@ public:
     bool Prepare() override { return true; }
     bool Read(const Key& key, SerializeableValueBase& value) const override { return store_.Read(key, value); }
     bool Has(const Key& key) const override { return store_.Has(key); }
-    int32_t Write(const Key& key, const SerializeableValueBase& value, bool flag) override {
+    int32_t Write(const Key& key, const SerializeableValueBase& value, uint32_t flag) override {
         return store_.Write(key, value, flag);
     }
     bool Remove(const Key& key) override { return store_.Remove(key); }

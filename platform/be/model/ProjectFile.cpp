@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "be/model/ParamFile.h"
 #include "be/model/SequenceModel.h"
 #include "qelcore/ByteStream.h"
 #include "qelcore/SafeSave.h"
@@ -51,9 +52,7 @@ json ComponentsToJSON(const ComponentChainImpl& chain) {
                      {"componentId", c->componentId}, {"bypassed", c->bypassed}, {"params", json::array()}});
         for (const auto& p : c->params) {
             json param = NodeJSON(*p);
-            param.update({{"valueType", p->valueType}, {"value", p->value}, {"keyframes", json::array()}});
-            for (const auto& k : p->keyframes)
-                param["keyframes"].push_back({{"time", k.time.GetTicks()}, {"value", k.value}, {"interpolation", k.interpolation}});
+            WriteParamValues(*p, param);
             comp["params"].push_back(param);
         }
         out.push_back(comp);
@@ -182,10 +181,7 @@ void ComponentsFromJSON(ComponentChainImpl& chain, const json& in, const std::sh
         for (const auto& param : comp.at("params")) {
             auto p = MakeObject<ComponentParamImpl>();
             LoadNode(*p, param, project);
-            p->valueType = param.at("valueType").get<int32_t>();
-            p->value = param.at("value").get<double>();
-            for (const auto& k : param.at("keyframes"))
-                p->keyframes.push_back({Ticks(k, "time"), k.at("value").get<double>(), k.at("interpolation").get<int32_t>()});
+            ReadParamValues(param, *p);
             c->params.push_back(p);
         }
         chain.components.push_back(c);

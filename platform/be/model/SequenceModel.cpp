@@ -24,12 +24,31 @@ void* ContentImpl::QueryMap(const qelcore::utility::Guid& iid) {
 InterfaceRef<IMedia> ContentImpl::GetMedia() const { return Ref<IMedia>(media); }
 InterfaceRef<ISequence> ContentImpl::GetSequence() const { return Ref<ISequence>(sequence.lock()); }
 
+void* TimeRemappingImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (void* p = QueryInterfaces<ITimeRemapping>(this, iid)) return p;
+    return QueryNode(iid);
+}
+
 void* ClipImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (iid == ids::kIAudioClip) return mediaType == kMediaType_Audio ? static_cast<IAudioClip*>(this) : nullptr;
     if (void* p = QueryInterfaces<IClip>(this, iid)) return p;
     return QueryNode(iid);
 }
 InterfaceRef<IContent> ClipImpl::GetContent() const { return Ref<IContent>(content); }
+InterfaceRef<ITimeRemapping> ClipImpl::GetTimeRemapping() const { return Ref<ITimeRemapping>(timeRemapping); }
+
+void ClipImpl::GetChannelSource(uint32_t channel, InterfaceRef<IContent>& source, uint64_t& sourceChannel) const {
+    if (channel >= channelCount) return;
+    if (channel >= channelSources.size()) {
+        source = Ref<IContent>(content);
+        sourceChannel = channel;
+        return;
+    }
+    const ChannelSource& routed = channelSources[channel];
+    if (routed.channel == kUnroutedChannel) return;
+    source = Ref<IContent>(routed.content);
+    sourceChannel = routed.channel;
+}
 std::shared_ptr<ClipImpl> ClipImpl::Copy() const {
     auto copy = MakeObject<ClipImpl>();
     copy->content = content;
@@ -40,6 +59,13 @@ std::shared_ptr<ClipImpl> ClipImpl::Copy() const {
     copy->reversed = reversed;
     copy->channelCount = channelCount;
     copy->gain = gain;
+    copy->frameRate = frameRate;
+    copy->channelSources = channelSources;
+    if (timeRemapping) {
+        copy->timeRemapping = MakeObject<TimeRemappingImpl>();
+        copy->timeRemapping->plain = timeRemapping->plain;
+        copy->timeRemapping->SetProjectImpl(GetProjectImpl());
+    }
     copy->SetProjectImpl(GetProjectImpl());
     return copy;
 }
@@ -69,8 +95,15 @@ void* ComponentParamImpl::QueryMap(const qelcore::utility::Guid& iid) {
 void* ComponentImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (iid == ids::kIAudioFilterComponent)
         return mediaType == kMediaType_Audio ? static_cast<IAudioFilterComponent*>(this) : nullptr;
+    if (iid == ids::kIAudioComponentConfig) return hasAudioConfig ? static_cast<IAudioComponentConfig*>(this) : nullptr;
     if (void* p = QueryInterfaces<IComponent, IPropertyActions>(this, iid)) return p;
     return QueryNode(iid);
+}
+void ComponentImpl::GetParams(std::vector<InterfaceRef<IComponentParam>>& out) const {
+    for (const auto& param : params) out.push_back(Ref<IComponentParam>(param));
+}
+bool ComponentImpl::HasID(const qelcore::utility::ImmutableString& id) const {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 InterfaceRef<IComponentParam> ComponentImpl::GetParamAt(size_t index) const {
     return index < params.size() ? Ref<IComponentParam>(params[index]) : InterfaceRef<IComponentParam>();
@@ -82,6 +115,19 @@ void* ComponentChainImpl::QueryMap(const qelcore::utility::Guid& iid) {
 }
 InterfaceRef<IComponent> ComponentChainImpl::GetComponentAt(size_t index) const {
     return index < components.size() ? Ref<IComponent>(components[index]) : InterfaceRef<IComponent>();
+}
+void ComponentChainImpl::GetComponents(std::vector<InterfaceRef<IComponent>>& out) const {
+    for (const auto& component : components) out.push_back(Ref<IComponent>(component));
+}
+uint32_t ComponentChainImpl::GetComponentIndex(const InterfaceRef<IComponent>& component) const {
+    auto impl = ImplOf<ComponentImpl>(component);
+    auto it = std::find(components.begin(), components.end(), impl);
+    return impl && it != components.end() ? static_cast<uint32_t>(it - components.begin()) : kNotInChain;
+}
+InterfaceRef<IComponent> ComponentChainImpl::GetComponentByID(uint32_t componentId) const {
+    for (const auto& component : components)
+        if (component->componentId == componentId) return Ref<IComponent>(component);
+    return {};
 }
 
 void* TransitionItemImpl::QueryMap(const qelcore::utility::Guid& iid) {
@@ -97,6 +143,10 @@ InterfaceRef<ITransition> TransitionItemImpl::GetTransition() const {
 TrackItemImpl::TrackItemImpl() : chain(MakeObject<ComponentChainImpl>()) {}
 
 void* TrackItemImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (iid == ids::kIClipLessItemRenderable)
+        return clipLessRenderable ? static_cast<IClipLessRenderableItem*>(this) : nullptr;
+    // The renderable lives as long as the item that holds it.
+    if (iid == ids::kIAudioRenderable) return clipLessRenderable.get();
     if (void* p = QueryInterfaces<ITrackItem, IClipTrackItem, IComponentOwner>(this, iid)) return p;
     return QueryNode(iid);
 }
@@ -249,6 +299,20 @@ std::vector<InterfaceRef<IMarker>> SequenceImpl::GetMarkers() const {
     for (const auto& marker : markers) result.push_back(Ref<IMarker>(marker));
     return result;
 }
+
+}  // namespace BE::model
+
+namespace BE::TrackItemUtils {
+
+InterfaceRef<IMasterClip> GetMasterClip(const InterfaceRef<ITrackItem>& item) {
+    auto impl = model::ImplOf<model::TrackItemImpl>(item);
+    if (!impl || !impl->childClip) return {};
+    return model::Ref<IMasterClip>(impl->childClip->masterClip);
+}
+
+}  // namespace BE::TrackItemUtils
+
+namespace BE::model {
 
 // ---- Builders ---------------------------------------------------------------------------
 

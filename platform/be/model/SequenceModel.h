@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "be/AudioRenderable.h"
 #include "be/MediaInfo.h"
 #include "be/ComponentEditing.h"
 #include "be/Sequence.h"
@@ -50,6 +51,7 @@ public:
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     UTF16String GetName() const override { return name_; }
     TickTime GetLength() const override { return length_; }
+    bool GetContentFlag() const override { return flag; }
     InterfaceRef<IMedia> GetMedia() const override;
     InterfaceRef<ISequence> GetSequence() const override;
 
@@ -58,6 +60,21 @@ public:
     std::shared_ptr<MediaImpl> media;           // media content
     std::weak_ptr<SequenceImpl> sequence;       // sequence content
     bool isSequence = false;
+    bool flag = false;
+};
+
+class TimeRemappingImpl : public Node, public ITimeRemapping {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    bool IsPlain() const override { return plain; }
+
+    bool plain = true;
+};
+
+/// Where one clip channel takes its audio from (ClipImpl::channelSources).
+struct ChannelSource {
+    std::shared_ptr<ContentImpl> content;  ///< empty: no content is named
+    uint64_t channel = IAudioClip::kUnroutedChannel;
 };
 
 /// A clip: a range of a content, of one media type.
@@ -71,11 +88,14 @@ public:
     double GetSpeed() const override { return speed; }
     bool IsReversed() const override { return reversed; }
     TickTime GetMediaEnd() const override;
+    qelmediatypes::FrameRate GetFrameRate() const override { return frameRate; }
+    InterfaceRef<ITimeRemapping> GetTimeRemapping() const override;
     InterfaceRef<IAction> CreateSetInPointAction(TickTime inPoint) override;
     InterfaceRef<IAction> CreateSetOutPointAction(TickTime outPoint) override;
     uint32_t GetChannelCount() const override { return channelCount; }
     float GetGain() const override { return gain; }
     qelmediatypes::AudioChannelLayout GetChannelLayout() const override;
+    void GetChannelSource(uint32_t channel, InterfaceRef<IContent>& content, uint64_t& sourceChannel) const override;
     /// A copy for a new use of the clip (same content).
     std::shared_ptr<ClipImpl> Copy() const;
 
@@ -87,6 +107,11 @@ public:
     bool reversed = false;
     uint32_t channelCount = 2;
     float gain = 1.0f;
+    /// Unset: the content's media rate is not known.
+    qelmediatypes::FrameRate frameRate{qelmediatypes::TickTime::kUnsetTicks};
+    std::shared_ptr<TimeRemappingImpl> timeRemapping;
+    /// Per clip channel; a channel past the end takes its own number of the clip's content.
+    std::vector<ChannelSource> channelSources;
 };
 
 class MasterClipImpl : public Node, public IMasterClip {
@@ -123,18 +148,31 @@ public:
     std::shared_ptr<ClipImpl> clip;
 };
 
+/// A parameter keeps its keys whole (every field as added or loaded).
 class ComponentParamImpl : public Node, public IComponentParam, public IComponentParamEditor {
 public:
     void* QueryMap(const qelcore::utility::Guid& iid) override;
-    InterfaceRef<IAction> CreateAddKeyframeAction(const MF::Keyframe<float>& key) override;
     int32_t GetValueType() const override { return valueType; }
-    bool IsConstant() const override { return keyframes.empty(); }
-    double GetStaticValue() const override { return value; }
-    std::vector<ParamKeyframe> GetKeyframes() const override { return keyframes; }
+    bool IsConstant() const override { return valueType == kTypeCode_Bool ? boolKeys.empty() : floatKeys.empty(); }
+    bool GetKeyframes(TickTime start, TickTime end, MF::KeyframeRange<float>& range) const override;
+    bool GetKeyframes(TickTime start, TickTime end, MF::KeyframeRange<bool>& range) const override;
+    bool GetStaticValue(MF::Keyframe<float>& key) const override;
+    bool GetStaticValue(MF::Keyframe<bool>& key) const override;
+    InterfaceRef<IAction> CreateAddKeyframeAction(const MF::Keyframe<float>& key) override;
+    InterfaceRef<IAction> CreateAddKeyframeAction(const MF::Keyframe<bool>& key) override;
+    int32_t SetValue(const MF::ParamValueBase& value, bool flag) override;
+
+    /// Fixture helpers: the value type follows the value.
+    void SetStatic(float value);
+    void SetStatic(bool value);
 
     int32_t valueType = kTypeCode_Float;
-    double value = 0.0;
-    std::vector<ParamKeyframe> keyframes;
+    float floatValue = 0.0f;
+    bool boolValue = false;
+    std::vector<MF::Keyframe<float>> floatKeys;  // time order
+    std::vector<MF::Keyframe<bool>> boolKeys;    // time order
+    /// The flag of every SetValue, in call order.
+    std::vector<bool> setValueFlags;
 };
 
 /// The audio filter run by a component.
@@ -143,14 +181,20 @@ public:
     enum Intrinsic : int32_t { kNotIntrinsic = 0, kIntrinsicVolume = 1, kIntrinsicChannelVolume = 2 };
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     qelcore::utility::ImmutableString GetMatchName() const override { return matchName; }
+    bool IsChannelEnabled(uint32_t channel) const override { return !disabledChannels.count(channel); }
 
     qelcore::utility::ImmutableString matchName;
     int32_t intrinsic = kNotIntrinsic;
+    std::set<uint32_t> disabledChannels;
     /// Answers ML::IQELAudioFilter: translation carries the filter over.
     bool carriedOver = false;
 };
 
-class ComponentImpl : public Node, public IComponent, public IAudioFilterComponent, public IPropertyActions {
+class ComponentImpl : public Node,
+                      public IComponent,
+                      public IAudioFilterComponent,
+                      public IAudioComponentConfig,
+                      public IPropertyActions {
 public:
     InterfaceRef<IAction> CreateSetPropertyAction(const IProperties::Key& key, const SerializeableValueBase& value,
                                                   bool flag) override;
@@ -164,27 +208,39 @@ public:
     qelcore::utility::ImmutableString GetMatchName() const override { return matchName; }
     uint32_t GetComponentID() const override { return componentId; }
     size_t GetParamCount() const override { return params.size(); }
+    void GetParams(std::vector<InterfaceRef<IComponentParam>>& out) const override;
     InterfaceRef<IComponentParam> GetParamAt(size_t index) const override;
     bool IsBypassed() const override { return bypassed; }
+    InterfaceRef<IAction> CreateBypassAction(bool bypassed) override;
+    bool HasID(const qelcore::utility::ImmutableString& id) const override;
+    bool IsAudioConfiguration() const override { return (configFlags & 1u) != 0; }
 
     UTF16String displayName;
     qelcore::utility::ImmutableString matchName;
     uint32_t componentId = 0;
     bool bypassed = false;
     std::vector<std::shared_ptr<ComponentParamImpl>> params;
+    std::vector<qelcore::utility::ImmutableString> ids;
+    /// The component answers IAudioComponentConfig only with this set.
+    bool hasAudioConfig = false;
+    uint32_t configFlags = 0;
 };
 
 class ComponentChainImpl : public Node, public IComponentChain, public IComponentChainEditor {
 public:
     int32_t GetComponentPosition(const InterfaceRef<IComponent>& component) const override;
     InterfaceRef<IAction> CreateAddComponentAction(const InterfaceRef<IComponent>& component, int32_t flags) override;
+    InterfaceRef<IAction> CreateInsertComponentAction(const InterfaceRef<IComponent>& component, uint32_t position) override;
     InterfaceRef<IAction> CreateRemoveComponentAtPositionAction(int32_t position) override;
     InterfaceRef<IAction> CreateRemoveComponentAction(const InterfaceRef<IComponent>& component) override;
     InterfaceRef<IAction> CreateClearAction() override;
 
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     size_t GetComponentCount() const override { return components.size(); }
+    void GetComponents(std::vector<InterfaceRef<IComponent>>& out) const override;
     InterfaceRef<IComponent> GetComponentAt(size_t index) const override;
+    uint32_t GetComponentIndex(const InterfaceRef<IComponent>& component) const override;
+    InterfaceRef<IComponent> GetComponentByID(uint32_t componentId) const override;
 
     std::vector<std::shared_ptr<ComponentImpl>> components;
 };
@@ -205,7 +261,7 @@ public:
 };
 
 /// A clip track item.
-class TrackItemImpl : public Node, public ITrackItem, public IClipTrackItem, public IComponentOwner {
+class TrackItemImpl : public Node, public ITrackItem, public IClipTrackItem, public IComponentOwner, public IClipLessRenderableItem {
 public:
     TrackItemImpl();
     void* QueryMap(const qelcore::utility::Guid& iid) override;
@@ -230,6 +286,9 @@ public:
     std::shared_ptr<TransitionItemImpl> trailing;
     std::shared_ptr<ComponentChainImpl> chain;
     std::weak_ptr<TrackImpl> track;
+    /// Set for an item that renders without a clip: the item then answers
+    /// IClipLessRenderableItem and IAudioRenderable (this object's).
+    std::shared_ptr<IAudioRenderable> clipLessRenderable;
 };
 
 class TrackImpl : public Node, public ITrack, public IClipTrack, public IAudioTrack, public IComponentOwner {

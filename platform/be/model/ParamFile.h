@@ -1,0 +1,17 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "be/model/SequenceModel.h"
+
+// A parameter's values in the project file: the value type, the static value and every key
+// whole (floats by their bit pattern, the opaque fields as hex), so that a saved and opened
+// parameter is the one that was saved.
+namespace BE::model {
+
+/// Adds "valueType", "value" and "keyframes" to `out`.
+void WriteParamValues(const ComponentParamImpl& param, nlohmann::json& out);
+/// Reads them back; throws (nlohmann or std::runtime_error) on a bad member.
+void ReadParamValues(const nlohmann::json& in, ComponentParamImpl& param);
+
+}  // namespace BE::model

@@ -437,7 +437,9 @@ bool WaveFile::Impl::InitForReading(const File& file, const WaveFormatDescriptor
     if (sub == kSubFormatAmbisonicPCM || sub == kSubFormatAmbisonicFloat) {
         if (labels_.size() < size_t(channels_)) labels_.resize(size_t(channels_), 0);
         for (int32_t c = 0; c < 3 && c < channels_; ++c) labels_[size_t(c)] = kAmbisonicLabels[size_t(c)];
-        if (channels_ == 4) labels_[3] = kAmbisonicLabels[3];
+        // The fourth label is given whenever there is a fourth channel, except in a
+        // five-channel file, which keeps the label it has.
+        if (channels_ >= 4 && channels_ != 5) labels_[3] = kAmbisonicLabels[3];
     }
     OpenReadStream();
     return true;

@@ -122,18 +122,20 @@ public:
 private:
     bool DrawFrameAsync(TimeStamp requested, const InterfaceRef<MF::IVideoFrame>& frame, DS::FieldDisplay field,
                         qelmediatypes::RenderQuality quality, bool draw) {
-        // The last frame is kept before the draw is queued: once queued, the draw may hold the
-        // lock for as long as it runs, and the caller must not wait for it.
+        // The state lock is never held across a draw, so recording the frame and reading the
+        // flag do not wait for one that is running.
+        bool enabled = false;
         {
             RecursiveMutexGuard guard(lock_, "tbs::DisplaySurfaceWrapperImpl::DrawFrameAsync");
             if (guard) {
                 lastQuality_ = quality;
                 lastFieldDisplay_ = field;
                 lastFrame_ = frame;
+                enabled = drawingEnabled_;
             }
         }
         bool queued = false;
-        if (executor_ && IsDrawingEnabled() && draw) {
+        if (executor_ && enabled && draw) {
             boost::intrusive_ptr<DisplaySurfaceWrapperImpl> self(this);
             queued = executor_->QueueWork(
                 [self, requested, frameCopy = InterfaceRef<MF::IVideoFrame>(frame), field, quality, draw]() mutable {
@@ -148,16 +150,25 @@ private:
 
     void DrawFrameDisplayThread(TimeStamp requested, const InterfaceRef<MF::IVideoFrame>& frame,
                                 DS::FieldDisplay field, qelmediatypes::RenderQuality quality, bool draw) {
-        RecursiveMutexGuard guard(lock_, "tbs::DisplaySurfaceWrapperImpl::DrawFrameDisplayThread");
-        if (!guard) return;
+        // One draw at a time, under a lock of its own: the application's calls take only the
+        // state lock, which a draw holds just long enough to read the flag and the overlay.
+        RecursiveMutexGuard drawGuard(drawLock_, "tbs::DisplaySurfaceWrapperImpl::DrawFrameDisplayThread");
+        if (!drawGuard) return;
         // The task's own reference is the last one when every wrapper has gone.
-        if (GetRefCount() <= 1 || !drawingEnabled_ || !draw) return;
+        if (GetRefCount() <= 1 || !draw) return;
+        DisplaySurfaceWrapper::DrawOverlayCallback overlay;
+        {
+            RecursiveMutexGuard guard(lock_, "tbs::DisplaySurfaceWrapperImpl::DrawFrameDisplayThread");
+            if (!guard || !drawingEnabled_) return;
+            // A copy runs: the callback may replace or remove the stored one while it draws.
+            overlay = overlay_;
+        }
 
         const auto size = surface_->GetDisplaySize(true);
         InterfaceRef<MF::IVideoFrame> overlayFrame;
-        if (overlay_) {
+        if (overlay) {
             const float scale = surface_->GetDisplayScaleFactor(true);
-            RenderOverlayFrame(overlay_, float(size.right), float(size.bottom), scale, overlayFrame);
+            RenderOverlayFrame(overlay, float(size.right), float(size.bottom), scale, overlayFrame);
         }
         const bool colorManaged = ML::IsEnabledDisplayColorManagement();
 
@@ -216,9 +227,10 @@ private:
     const bool debugStatistics_;
     const bool debugText_;
     DisplaySurfaceWrapper::DrawOverlayCallback overlay_;
-    TimeStamp lastDrawTime_;
+    TimeStamp lastDrawTime_;  // guarded by drawLock_
     std::atomic<int64_t> latency_{0};
-    qelcore::threads::RecursiveMutex lock_;
+    qelcore::threads::RecursiveMutex drawLock_;
+    qelcore::threads::RecursiveMutex lock_;  // the flag, the overlay and the last frame
     bool drawingEnabled_ = false;
     InterfaceRef<MF::IVideoFrame> lastFrame_;
     DS::FieldDisplay lastFieldDisplay_ = DS::kFieldDisplay_Both;

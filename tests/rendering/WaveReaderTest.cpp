@@ -175,6 +175,12 @@ TEST(WaveReader, UnderstandsEveryLayout) {
         {"ambisonic by its GUID",
          RiffBuilder().Chunk("fmt ", Extensible(4, 16, 0, AmbisonicPcmGuid())).Chunk("data", Pcm16(10, 4)).Bytes(), 10,
          4, {134, 135, 136, 137}, false},
+        {"ambisonic of five channels: no fourth label",
+         RiffBuilder().Chunk("fmt ", Extensible(5, 16, 0, AmbisonicPcmGuid())).Chunk("data", Pcm16(10, 5)).Bytes(), 10,
+         5, {134, 135, 136, 0, 0}, false},
+        {"ambisonic of six channels",
+         RiffBuilder().Chunk("fmt ", Extensible(6, 16, 0, AmbisonicPcmGuid())).Chunk("data", Pcm16(10, 6)).Bytes(), 10,
+         6, {134, 135, 136, 137, 0, 0}, false},
         {"zero-filled tail",
          [&] {
              auto b = RiffBuilder().Chunk("fmt ", fmt).Chunk("data", data).Bytes();
@@ -386,7 +392,8 @@ struct RoundTripCase {
 };
 
 TEST(WaveReader, ReadsBackEveryKindAndFormTheWriterMakes) {
-    const std::vector<uint32_t> stereo = {100, 101}, five1 = {100, 101, 102, 103, 104, 105}, amb = {134, 135, 136, 137};
+    const std::vector<uint32_t> stereo = {100, 101}, five1 = {100, 101, 102, 103, 104, 105}, amb = {134, 135, 136, 137},
+                                amb9 = {134, 135, 136, 137, 0, 0, 0, 0, 0};
     const std::vector<RoundTripCase> cases = {
         {"uint8 mono", 1, 1, 8, 1, {102}, 1, 1, 8, {}},
         {"int16 stereo", 2, 2, 16, 1, stereo, 1, 2, 16, {}},
@@ -403,6 +410,7 @@ TEST(WaveReader, ReadsBackEveryKindAndFormTheWriterMakes) {
         {"int16 no labels", 2, 2, 16, 1, {}, 1, 2, 16, {0, 0}},
         {"ambisonic int16", 4, 2, 16, 1, amb, 1, 2, 16, amb},
         {"ambisonic float", 4, 4, 32, 2, amb, 1, 4, 32, amb},
+        {"ambisonic second order", 9, 2, 16, 1, amb9, 1, 2, 16, amb9},
     };
     TempDir dir;
     for (const auto& c : cases) {

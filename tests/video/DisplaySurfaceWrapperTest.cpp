@@ -326,8 +326,8 @@ TEST_F(DisplaySurfaceWrapperTest, DisplayConfigurationSignalStillReachesTheAppli
 }
 
 // Threaded: frames handed over from several threads are drawn on the display library's
-// thread, one draw at a time under the surface's lock.
-TEST_F(DisplaySurfaceWrapperTest, DrawsRunOnTheDrawingThreadHoldingTheSurfaceLock) {
+// thread, one draw at a time, while the application's calls never wait for a draw.
+TEST_F(DisplaySurfaceWrapperTest, DrawsRunOneAtATimeOnTheDrawingThreadAndCallersNeverWaitForThem) {
     DS::testing::SetThreadedDrawing(true);
     auto surface = MakeWindowSurface();
     qelcore::threads::Gate release(false);
@@ -346,10 +346,13 @@ TEST_F(DisplaySurfaceWrapperTest, DrawsRunOnTheDrawingThreadHoldingTheSurfaceLoc
     ASSERT_TRUE(surface->SetVideoFrame(frame.get(), kFieldType_Progressive, kRenderQuality_High, true));
     while (!inDraw) std::this_thread::yield();
 
-    // While a draw runs the lock is held: a call that takes it times out.
+    // While the draw is held, every call of the application goes through: with waits capped,
+    // one that waited for the draw would time out.
     qelcore::threads::testing::SetLockTimeoutCap(std::chrono::milliseconds(20));
-    EXPECT_FALSE(surface->IsDrawingEnabled());
-    EXPECT_EQ(qelcore::threads::testing::GetLockTimeoutCount(), 1u);
+    EXPECT_TRUE(surface->IsDrawingEnabled());
+    EXPECT_TRUE(surface->SetVideoFrame(frame.get(), kFieldType_Progressive, kRenderQuality_High, true));
+    surface->UpdateWindow();
+    EXPECT_EQ(qelcore::threads::testing::GetLockTimeoutCount(), 0u);
     qelcore::threads::testing::SetLockTimeoutCap(std::chrono::milliseconds(0));
 
     std::vector<std::thread> senders;
@@ -357,16 +360,90 @@ TEST_F(DisplaySurfaceWrapperTest, DrawsRunOnTheDrawingThreadHoldingTheSurfaceLoc
         senders.emplace_back([&] {
             for (int i = 0; i < 5; ++i) surface->SetVideoFrame(frame.get(), kFieldType_Progressive, kRenderQuality_High, true);
         });
-    release.Open();
     for (auto& s : senders) s.join();
+    release.Open();
     DS::testing::WaitForDrawingIdle();
 
     const auto state = DS::testing::GetSurfaceState(surface->GetSurface());
-    EXPECT_EQ(state.sessionCount, 16);
+    EXPECT_EQ(state.sessionCount, 18);
     EXPECT_EQ(overlapping.load(), 0);
     EXPECT_EQ(DS::testing::GetLastDrawingThreadName(surface->GetSurface()), "DS.Drawing");
     EXPECT_EQ(PixelAt(state, 7, 3), (std::array<uint8_t, 4>{7, 3, 37, 255}));
-    EXPECT_TRUE(surface->IsDrawingEnabled());
+}
+
+// Two threads running draws at once: the second waits for the first, and what the application
+// handed over meanwhile is the last frame.
+TEST_F(DisplaySurfaceWrapperTest, ADrawWaitsForTheRunningOneAndTheLastFrameIsKeptMeanwhile) {
+    auto surface = MakeWindowSurface();
+    qelcore::threads::Gate release(false);
+    std::atomic<bool> inDraw{false};
+    std::atomic<int> active{0}, overlapping{0}, draws{0};
+    surface->SetDrawOverlayCallback([&](qelui::drawbot::Drawbot*, float, float) {
+        if (++active > 1) ++overlapping;
+        if (++draws == 1) {
+            inDraw = true;
+            release.PassThroughUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        }
+        --active;
+    });
+    auto first = Wrap(MakeOpaqueFrame(8, 4));
+    ASSERT_TRUE(surface->SetVideoFrame(first.get(), kFieldType_Progressive, kRenderQuality_High, true));
+    ASSERT_TRUE(surface->SetVideoFrame(first.get(), kFieldType_Progressive, kRenderQuality_High, true));
+    std::thread slow([] { DS::testing::RunDrawingTasks(); });
+    while (!inDraw) std::this_thread::yield();
+
+    auto second = Wrap(MakeOpaqueFrame(8, 4, kFieldType_LowerFirst));
+    EXPECT_FALSE(surface->SetVideoFrame(second.get(), kFieldType_LowerFirst, kRenderQuality_High, false));
+
+    // The other queued draw, run here, may only wait for the held one: capped, it times out.
+    qelcore::threads::testing::SetLockTimeoutCap(std::chrono::milliseconds(20));
+    std::thread other([] { DS::testing::RunDrawingTasks(); });
+    other.join();
+    EXPECT_EQ(qelcore::threads::testing::GetLockTimeoutCount(), 1u);
+    qelcore::threads::testing::SetLockTimeoutCap(std::chrono::milliseconds(0));
+    release.Open();
+    slow.join();
+    EXPECT_EQ(overlapping.load(), 0);
+    EXPECT_EQ(draws.load(), 1);
+
+    surface->SetDrawOverlayCallback({});
+    surface->UpdateWindow();
+    DS::testing::RunDrawingTasks();
+    EXPECT_EQ(DrawLog().back(), "DrawVideoFrame(field 1)");  // the frame handed over during the draw
+}
+
+// The overlay may replace or remove itself while it draws: the draw runs on a copy. What the
+// callback sees after replacing itself lives outside it, so that the test reads no freed state.
+bool overlayRunning = false;
+bool overlayStateFreedWhileRunning = false;
+
+struct OverlayState {
+    ~OverlayState() {
+        if (overlayRunning) overlayStateFreedWhileRunning = true;
+    }
+};
+
+TEST_F(DisplaySurfaceWrapperTest, AnOverlayThatReplacesItselfWhileDrawingKeepsItsStateUntilItReturns) {
+    auto surface = MakeWindowSurface();
+    DisplaySurfaceWrapper* target = surface.get();
+    int replacementCalls = 0;
+    auto state = std::make_shared<OverlayState>();
+    surface->SetDrawOverlayCallback([target, &replacementCalls, state](qelui::drawbot::Drawbot*, float, float) {
+        overlayRunning = true;
+        target->SetDrawOverlayCallback([target, &replacementCalls](qelui::drawbot::Drawbot*, float, float) {
+            ++replacementCalls;
+            target->SetDrawOverlayCallback({});  // removes itself
+        });
+        overlayRunning = false;
+    });
+    state.reset();
+    auto frame = Wrap(MakeOpaqueFrame(8, 4));
+    for (int i = 0; i < 3; ++i) {
+        surface->SetVideoFrame(frame.get(), kFieldType_Progressive, kRenderQuality_High, true);
+        DS::testing::RunDrawingTasks();
+    }
+    EXPECT_FALSE(overlayStateFreedWhileRunning);
+    EXPECT_EQ(replacementCalls, 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // that is new for every run.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -86,6 +87,37 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
+// Groups the cleaner's deletions: a new transaction every kRowsPerTransaction rows.
+class Transaction {
+public:
+    static constexpr size_t kRowsPerTransaction = 500;
+
+    explicit Transaction(Database& db) : db_(db) {}
+    ~Transaction() {
+        if (open_) db_.Exec("ROLLBACK");
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    /// Before row `index`: commits the batch that is full and begins the next. False on failure.
+    bool Batch(size_t index) {
+        if (open_ && index % kRowsPerTransaction != 0) return true;
+        return Commit() && (open_ = db_.Exec("BEGIN IMMEDIATE"));
+    }
+    /// Commits the batch begun, if any. False on failure.
+    bool Commit() {
+        if (!open_) return true;
+        open_ = false;
+        if (db_.Exec("COMMIT")) return true;
+        db_.Exec("ROLLBACK");
+        return false;
+    }
+
+private:
+    Database& db_;
+    bool open_ = false;
+};
+
 struct Row {
     sqlite3_int64 id;
     testing::MediaCacheEntry entry;
@@ -120,21 +152,36 @@ uint64_t NextObjectNumber() {
 fs::path ToPath(const qelcore::UTF16String& text) { return fs::path(qelcore::string::UTF16to8(text)); }
 
 // Cache files are deleted only inside the media cache files folder: the database's text
-// never chooses what gets removed elsewhere.
-bool IsInside(const fs::path& file, const fs::path& folder) {
-    if (folder.empty()) return false;
-    std::error_code error;
-    const fs::path f = fs::weakly_canonical(file, error);
-    if (error) return false;
-    const fs::path d = fs::weakly_canonical(folder, error);
-    if (error) return false;
-    auto fi = f.begin();
-    for (auto di = d.begin(); di != d.end(); ++di, ++fi) {
-        if (di->empty()) continue;  // a trailing separator
-        if (fi == f.end() || *fi != *di) return false;
+// never chooses what gets removed elsewhere. Both paths are made canonical (links resolved,
+// "." and ".." gone) and compared component by component.
+class CacheFolder {
+public:
+    /// A folder that is no directory (or none) holds nothing.
+    explicit CacheFolder(const fs::path& folder) {
+        std::error_code error;
+        if (folder.empty() || !fs::is_directory(folder, error) || error) return;
+        auto canonical = fs::canonical(folder, error);
+        if (!error) parts_ = Components(canonical);
     }
-    return fi != f.end();
-}
+
+    bool Holds(const fs::path& file) const {
+        if (parts_.empty()) return false;
+        std::error_code error;
+        const auto f = Components(fs::weakly_canonical(file, error));
+        return !error && f.size() > parts_.size() && std::equal(parts_.begin(), parts_.end(), f.begin());
+    }
+
+private:
+    // The non-empty components of a path (a trailing separator gives an empty one).
+    static std::vector<fs::path> Components(const fs::path& path) {
+        std::vector<fs::path> parts;
+        for (const auto& part : path)
+            if (!part.empty()) parts.push_back(part);
+        return parts;
+    }
+
+    std::vector<fs::path> parts_;
+};
 
 bool Exists(const fs::path& path) {
     std::error_code error;
@@ -179,12 +226,18 @@ bool Clean(Run& run) {
     }
     Statement remove(db, "DELETE FROM MediaCacheEntries WHERE rowid = ?1");
     if (!remove.IsValid()) return false;
+    // The deletions are committed in batches: a transaction of its own for every row costs a
+    // sync of the file each. A cancelled or failed run keeps what it committed; the rows it
+    // left behind are found again by the next run.
+    const CacheFolder cacheFolder(ToPath(filesFolder));
+    Transaction transaction(db);
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (!PassHold(run)) return true;
+        if (!PassHold(run)) return transaction.Commit();
+        if (!transaction.Batch(i)) return false;
         const auto& row = rows[i];
         if (!Exists(fs::path(row.entry.mediaPath))) {
             const fs::path cache(row.entry.cachePath);
-            if (!row.entry.cachePath.empty() && IsInside(cache, ToPath(filesFolder))) {
+            if (!row.entry.cachePath.empty() && cacheFolder.Holds(cache)) {
                 std::error_code error;
                 fs::remove(cache, error);
             }
@@ -192,10 +245,11 @@ bool Clean(Run& run) {
             sqlite3_bind_int64(remove.Get(), 1, row.id);
             if (sqlite3_step(remove.Get()) != SQLITE_DONE) return false;
         }
-        if (run.cancelled) return true;
+        if (run.cancelled) return transaction.Commit();
         const float fraction = static_cast<float>(i + 1) / static_cast<float>(rows.size());
         qelcore::messaging::BroadcastMessage(run.station, UpdateOperationProgressMessage(run.station, fraction));
     }
+    if (!transaction.Commit()) return false;
     if (rows.empty())
         qelcore::messaging::BroadcastMessage(run.station, UpdateOperationProgressMessage(run.station, 1.0f));
     return true;
@@ -335,13 +389,14 @@ bool CreateMediaCacheDatabase(const fs::path& folder, const std::vector<MediaCac
     Database db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!db.Exec(kSchema)) return false;
     Statement insert(db, "INSERT INTO MediaCacheEntries (media_path, cache_path) VALUES (?1, ?2)");
-    if (!insert.IsValid()) return false;
+    if (!insert.IsValid() || !db.Exec("BEGIN")) return false;
     for (const auto& e : entries) {
         sqlite3_reset(insert.Get());
         if (!insert.BindText(1, e.mediaPath) || !insert.BindText(2, e.cachePath)) return false;
         if (sqlite3_step(insert.Get()) != SQLITE_DONE) return false;
     }
-    return true;
+    sqlite3_reset(insert.Get());
+    return db.Exec("COMMIT");
 }
 
 std::vector<MediaCacheEntry> ReadMediaCacheDatabase(const fs::path& folder) {

@@ -187,6 +187,59 @@ TEST_F(MediaCacheCleanTest, RemovesTheEntriesOfGoneMediaWithTheirCacheFiles) {
     EXPECT_EQ(MediaPaths().size(), 1u);
 }
 
+TEST_F(MediaCacheCleanTest, ACacheFileIsDeletedOnlyWhenTheFilesFolderIsADirectoryHoldingIt) {
+    struct Case {
+        std::string folder;
+        bool deleted;
+    };
+    const std::string gone = (files_ / "gone.cfa").string();
+    const Case cases[] = {
+        {files_.string() + "/", true},
+        {(dir_ / "Cache Files" / "." / "").string(), true},
+        {gone + "/", false},  // the file itself, written as a folder
+        {gone, false},
+        {(files_ / "gone.cfa" / "..").string(), false},
+        {(dir_ / "absent").string() + "/", false},
+    };
+    Helper helper;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        SetUp();
+        Prefs()->SetMediaCacheFilesPath(qelcore::string::UTF8to16(c.folder));
+        outcome_.completions.clear();
+        ASSERT_TRUE(helper.CleanMediaCacheDatabase({}, outcome_.Completion()));
+        ASSERT_TRUE(outcome_.WaitForCompletion());
+        EXPECT_EQ(outcome_.completions, std::vector<bool>{true});
+        EXPECT_EQ(MediaPaths(), std::vector<std::string>{(dir_ / "live.wav").string()});  // the rows go in any case
+        EXPECT_EQ(!fs::exists(gone), c.deleted);
+        EXPECT_TRUE(fs::exists(dir_ / "outside.cfa"));
+    }
+}
+
+// The database's change counter (bytes 24 to 27, big-endian) counts its committed transactions.
+uint32_t ChangeCounter(const fs::path& database) {
+    std::ifstream in(database, std::ios::binary);
+    unsigned char b[28] = {};
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    return uint32_t(b[24]) << 24 | uint32_t(b[25]) << 16 | uint32_t(b[26]) << 8 | b[27];
+}
+
+TEST_F(MediaCacheCleanTest, DeletionsAreCommittedInBatchesNotRowByRow) {
+    std::vector<YRL::testing::MediaCacheEntry> entries;
+    for (int i = 0; i < 1200; ++i)
+        entries.push_back({(dir_ / ("gone" + std::to_string(i) + ".wav")).string(), ""});
+    ASSERT_TRUE(YRL::testing::CreateMediaCacheDatabase(dir_.Path(), entries));
+    const fs::path database = dir_ / YRL::kMediaCacheDatabaseFileName;
+    const uint32_t before = ChangeCounter(database);
+    Helper helper;
+    ASSERT_TRUE(helper.CleanMediaCacheDatabase({}, outcome_.Completion()));
+    ASSERT_TRUE(outcome_.WaitForCompletion());
+    EXPECT_EQ(outcome_.completions, std::vector<bool>{true});
+    EXPECT_TRUE(MediaPaths().empty());
+    EXPECT_GT(ChangeCounter(database), before);
+    EXPECT_LE(ChangeCounter(database) - before, 3u);
+}
+
 TEST_F(MediaCacheCleanTest, ACancelledCleaningStopsAndCallsNothingMore) {
     YRL::testing::SetMediaCacheCleanerHeld(true);
     Helper helper;

@@ -23,8 +23,6 @@ using qelcore::classref::MakeObject;
 using qelcore::classref::QueryInterfaces;
 using qelcore::classref::RefTo;
 
-constexpr int32_t kImporterNotFound = static_cast<int32_t>(0xA0070064u);
-
 class MediaInfoImpl;
 
 /// One stream: answers the stream views of its media type only.

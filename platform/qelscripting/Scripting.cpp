@@ -267,7 +267,8 @@ namespace testing {
 boost::any CallMember(const boost::intrusive_ptr<ScriptObject>& object, const std::string& name, const ArgumentList& arguments) {
     if (!object) throw std::invalid_argument("CallMember: null object");
     auto& definitions = definition::ScriptDefinitions::GetInstance();
-    for (const auto& componentName : definitions.GetComponentNames(typeid(*object).name())) {
+    const ScriptObject& target = *object;
+    for (const auto& componentName : definitions.GetComponentNames(typeid(target).name())) {
         auto definition = definitions.FindDefinition(componentName);
         if (!definition && factory::ScriptObjectFactory::GetInstance().RunRegistration(componentName))
             definition = definitions.FindDefinition(componentName);

@@ -46,21 +46,21 @@ struct Node;
 // share one name; the index only ever serves named lookups.
 class NodeList {
 public:
-    size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
-    Node& operator[](size_t i) { return items_[i]; }
-    const Node& operator[](size_t i) const { return items_[i]; }
-    Node& back() { return items_.back(); }
-    auto begin() { return items_.begin(); }
-    auto end() { return items_.end(); }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
+    // Defined after Node: clang instantiates the vector's members here, where Node is incomplete.
+    size_t size() const;
+    bool empty() const;
+    Node& operator[](size_t i);
+    Node& back();
+    std::vector<Node>::iterator begin();
+    std::vector<Node>::iterator end();
+    std::vector<Node>::const_iterator begin() const;
+    std::vector<Node>::const_iterator end() const;
 
     Node* Find(const std::string& ns, const std::string& name);
     void push_back(Node node);
     void EraseAt(size_t i);
     void EraseNamed(const std::string& ns, const std::string& name);
-    bool operator==(const NodeList& other) const { return items_ == other.items_; }
+    bool operator==(const NodeList& other) const;
 
 private:
     static std::string Key(const std::string& ns, const std::string& name) {
@@ -83,6 +83,16 @@ struct Node {
     bool operator==(const Node&) const = default;
     bool IsArray() const { return kind == Kind::Bag || kind == Kind::Seq || kind == Kind::Alt; }
 };
+
+size_t NodeList::size() const { return items_.size(); }
+bool NodeList::empty() const { return items_.empty(); }
+Node& NodeList::operator[](size_t i) { return items_[i]; }
+Node& NodeList::back() { return items_.back(); }
+std::vector<Node>::iterator NodeList::begin() { return items_.begin(); }
+std::vector<Node>::iterator NodeList::end() { return items_.end(); }
+std::vector<Node>::const_iterator NodeList::begin() const { return items_.begin(); }
+std::vector<Node>::const_iterator NodeList::end() const { return items_.end(); }
+bool NodeList::operator==(const NodeList& other) const { return items_ == other.items_; }
 
 Node* NodeList::Find(const std::string& ns, const std::string& name) {
     auto it = index_.find(Key(ns, name));

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "qelcore/CallLog.h"
+#include "qelcore/Logging.h"
+
 // What the fuzz targets share: a check that keeps the input, and files in a folder of their own.
 
 // A broken promise found by a fuzz target: report it and abort, so libFuzzer keeps the input.
@@ -21,6 +24,13 @@
     } while (false)
 
 namespace fuzzsupport {
+
+/// Forgets the stand-in's call log and the library's error log, which keep every entry: a
+/// target calls it first for each input, so memory stays flat over millions of inputs.
+inline void ForgetLogs() {
+    qelcore::testing::ClearCallLog();
+    qelcore::logging::testing::ClearLog();
+}
 
 /// A folder of this process's own (in memory where the system has /dev/shm), made once.
 inline const std::filesystem::path& WorkDir() {

@@ -7,11 +7,10 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "qelcore/Logging.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    qelcore::logging::testing::ClearLog();  // refused texts are logged; keep memory flat
+    fuzzsupport::ForgetLogs();
     // The first byte picks the text's form: UTF-8 as applications write it, or raw UTF-16 units
     // (unpaired surrogates included).
     qelcore::UTF16String text;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "qelcore/Logging.h"
 #include "rendering/WaveFile.h"
 
 namespace {
@@ -110,7 +109,7 @@ bool WriteAll(const Contents& c, const qelcore::UTF16String& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    qelcore::logging::testing::ClearLog();
+    fuzzsupport::ForgetLogs();
     const auto input = qelcore::string::UTF8to16(fuzzsupport::WriteFile("in.wav", data, size).string());
     const bool randomAccess = size > 0 && (data[size - 1] & 1);
     WaveFileOpenResult result;

@@ -25,7 +25,7 @@ template <typename T, typename Converter>
 int CopyKeys(const MF::KeyframeRange<T, MF::Keyframe<T>>& range, const boost::intrusive_ptr<ReadTranslationContext>& context,
              tbses::IEditLane* lanePointer, const Converter& converter) {
     if (!lanePointer || !context || !CheckFrameRate(*context)) return 1;
-    const auto lane = tbsdk::InterfacePtr<tbses::IEditLane>::Share(lanePointer);
+    const auto lane = tbsdk::InterfacePtr<tbses::IEditLane>(lanePointer);
     const TickTime frameDuration(context->ticksPerFrame);
     bool allSupported = true;
     bool allCurve = !range.empty();
@@ -67,7 +67,7 @@ int BuildFloatKeyframesFromLane(tbses::IQueryLane* const& lanePointer, const boo
                                 const InterfaceRef<BE::IComponentParam>& parameter, const FloatKeyFactory& factory) {
     const auto editor = InterfaceRef<BE::IComponentParamEditor>::QueryFrom(InterfaceRef<BE::IComponentParam>(parameter));
     if (!lanePointer || !editor || !context || !CheckFrameRate(*context)) return 1;
-    const auto lane = tbsdk::InterfacePtr<tbses::IQueryLane>::Share(lanePointer);
+    const auto lane = tbsdk::InterfacePtr<tbses::IQueryLane>(lanePointer);
     const TickTime frameDuration(context->ticksPerFrame);
     const uint32_t baseCode = lane->GetCurve() ? MF::kKeyframeInterpolation_Bezier : MF::kKeyframeInterpolation_Linear;
     int result = 0;

@@ -15,24 +15,20 @@ protected:
     virtual ~ICounted() = default;
 };
 
-/// A counted pointer to a session object. Constructed from a raw pointer it adopts the use
-/// the getter took for the caller; copies add a use; destruction and reset release one.
+/// A counted pointer to a session object. It takes its own use of the object it is given (a
+/// getter hands objects out without one) and releases it on destruction or reset; copies take
+/// one more.
 template <typename T>
 class InterfacePtr {
 public:
     InterfacePtr() = default;
     InterfacePtr(std::nullptr_t) {}
-    /// Adopts one use of `object` (the use a getter answered with).
-    explicit InterfacePtr(T* object) : object_(object) {}
-    /// Takes a new use of `object`.
-    static InterfacePtr Share(T* object) {
-        if (object) object->AddUse();
-        return InterfacePtr(object);
-    }
-
-    InterfacePtr(const InterfacePtr& other) : object_(other.object_) {
+    /// Takes a use of `object`.
+    explicit InterfacePtr(T* object) : object_(object) {
         if (object_) object_->AddUse();
     }
+
+    InterfacePtr(const InterfacePtr& other) : InterfacePtr(other.object_) {}
     InterfacePtr(InterfacePtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     InterfacePtr& operator=(InterfacePtr other) noexcept {
         std::swap(object_, other.object_);
@@ -43,7 +39,7 @@ public:
     void Reset() {
         if (T* old = std::exchange(object_, nullptr)) old->ReleaseUse();
     }
-    /// Gives up the use without releasing it.
+    /// Gives up the use without releasing it; the caller now owns that use.
     T* Detach() { return std::exchange(object_, nullptr); }
 
     T* Get() const { return object_; }

@@ -155,6 +155,7 @@ TEST(BackendConversions, HostStringsAndChannelCodes) {
     session.SetChannelCodes({100, 120, 127, 142, 143, 0, 99, 119});
     const int64_t before = tbses::testing::GetLiveUseCount();
     auto* list = query->GetChannelLayout();
+    list->AddUse();  // the caller's use, which GetChannelCodes releases
     EXPECT_EQ(tbs::project::GetChannelCodes(list), (std::vector<uint32_t>{100, 0, 127, 142, 0, 0, 0, 119}));
     EXPECT_EQ(tbses::testing::GetLiveUseCount(), before) << "the caller's use is released";
     EXPECT_TRUE(tbs::project::GetChannelCodes(nullptr).empty());

@@ -97,7 +97,8 @@ TEST(KeyframeLanes, FloatKeysCarryTheirInterpolationOntoTheLane) {
         EXPECT_EQ(lane.GetCurve(), c.curve);
         EXPECT_EQ(context->warnings.count(kBezierWarning), c.warning ? 1u : 0u);
         EXPECT_EQ(context->warnings.size(), c.warning ? 1u : 0u);
-        EXPECT_EQ(lane.GetUseCount(), 0);
+        EXPECT_EQ(lane.GetPeakUseCount(), 1) << "the lane is held while it is used";
+        EXPECT_EQ(lane.GetUseCount(), 0) << "and released afterwards";
     }
 }
 
@@ -187,7 +188,8 @@ TEST(KeyframeLanes, LaneKeysBecomeBackEndKeyframes) {
         tbses::IQueryLane* query = &lane;
         EXPECT_EQ(tbs::project::BuildFloatKeyframesFromLane(query, WriteContext(), BE::model::Ref<BE::IComponentParam>(param), {}), 0);
         EXPECT_EQ(KeysOf(*param), c.expected);
-        EXPECT_EQ(lane.GetUseCount(), 0);
+        EXPECT_EQ(lane.GetPeakUseCount(), 1) << "the lane is held while it is used";
+        EXPECT_EQ(lane.GetUseCount(), 0) << "and released afterwards";
     }
 }
 

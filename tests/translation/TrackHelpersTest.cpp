@@ -162,7 +162,7 @@ TEST_F(TrackHelpersTest, SessionTrackPropertiesAreCopiedOntoTheBackEndTrack) {
     audio.targeted = true;
     audio.collapsed = false;
     audio.height = 120;
-    tbs::project::WriteAudioTrackProperties(tbsdk::InterfacePtr<tbses::IQueryAudioTrack>(session.Query()->GetTrack(0)), Audio(0));
+    tbs::project::WriteAudioTrackProperties(tbsdk::InterfacePtr<tbses::IQueryAudioTrack>(session.Query()->GetAudioTrack(0)), Audio(0));
     EXPECT_EQ(tbs::project::GetTrackName(Audio(0)), u"Dialog");
     EXPECT_TRUE(tbs::project::IsTrackTargeted(Audio(0)));
     EXPECT_TRUE(tbs::project::IsTrackExpanded(Audio(0)));
@@ -179,7 +179,7 @@ TEST_F(TrackHelpersTest, SessionTrackPropertiesAreCopiedOntoTheBackEndTrack) {
     EXPECT_FALSE(Props(Video(0))->Has(keys::kTrackExpandedHeight));
 
     tbs::project::WriteAudioTrackProperties({}, Audio(1));
-    tbs::project::WriteAudioTrackProperties(tbsdk::InterfacePtr<tbses::IQueryAudioTrack>(session.Query()->GetTrack(0)), {});
+    tbs::project::WriteAudioTrackProperties(tbsdk::InterfacePtr<tbses::IQueryAudioTrack>(session.Query()->GetAudioTrack(0)), {});
     EXPECT_FALSE(Props(Audio(1))->Has(keys::kTrackTargeted));
     EXPECT_EQ(tbses::testing::GetLiveUseCount(), baseline);
 }

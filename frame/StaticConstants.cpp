@@ -12,8 +12,8 @@ const qelcore::UTF16String kSyntheticMediaTypeID_BlackVideo = u"SyntheticMedia_B
 
 }  // namespace tbs
 
-// Built from literals while the library loads; nothing here reads another constant of the
-// library, so the order of construction between files does not matter.
+// Built from literals while the library loads; a constant reads only constants defined above
+// it in this file, so the order of construction between files does not matter.
 namespace tbs::constants {
 namespace {
 
@@ -100,17 +100,28 @@ const UTF16String kTembrelEQ = Wide("Tembrel.EQ");
 const UTF16String kSixteenText = Wide("16");
 const UTF16String kFiveText = Wide("5");
 
-const std::array<ImmutableString, 14> kPanProcessors{
-    Key("DefaultPanProcessor"),         Key("AdaptiveDownmixPanProcessor"),   Key("AdaptiveToAdaptivePanProcessor"),
-    Key("AdaptiveToStereoPanProcessor"), Key("MonoTo51PanProcessor"),          Key("MonoTo16ChannelPanProcessor"),
-    Key("MonoToStereoPanProcessor"),    Key("S51To16ChannelPanProcessor"),    Key("S51ToMonoPanProcessor"),
-    Key("S51ToStereoPanProcessor"),     Key("StereoTo51PanProcessor"),        Key("StereoTo16ChannelPanProcessor"),
-    Key("StereoToMonoPanProcessor"),    Key("StereoToStereoPanProcessor"),
-};
 const UTF16String kMonoTo51Panner = Wide("Tembrel.MonoTo51Panner");
 const UTF16String kStereoPanner = Wide("Tembrel.StereoPanner");
 const UTF16String kStereoTo51Panner = Wide("Tembrel.StereoTo51Panner");
 const UTF16String kOutputComponent = Wide("Tembrel.Output");
+const std::array<PanProcessorEffect, 14> kPanProcessors{{
+    {Key("AdaptiveDownmixPanProcessor"), kOutputComponent},
+    {Key("AdaptiveToAdaptivePanProcessor"), kStereoPanner},
+    {Key("AdaptiveToStereoPanProcessor"), kStereoPanner},
+    {Key("DefaultPanProcessor"), kOutputComponent},
+    {Key("MonoTo16ChannelPanProcessor"), kStereoPanner},
+    {Key("MonoTo51PanProcessor"), kMonoTo51Panner},
+    {Key("MonoToStereoPanProcessor"), kStereoPanner},
+    {Key("S51To16ChannelPanProcessor"), kOutputComponent},
+    {Key("S51ToMonoPanProcessor"), kOutputComponent},
+    {Key("S51ToStereoPanProcessor"), kOutputComponent},
+    {Key("StereoTo16ChannelPanProcessor"), kStereoPanner},
+    {Key("StereoTo51PanProcessor"), kStereoTo51Panner},
+    {Key("StereoToMonoPanProcessor"), kOutputComponent},
+    {Key("StereoToStereoPanProcessor"), kStereoPanner},
+}};
+const ImmutableString kMonoTo51PanProcessor = Key("MonoTo51PanProcessor");
+const ImmutableString kStereoTo51PanProcessor = Key("StereoTo51PanProcessor");
 const UTF16String kGainLimitText48 = qelcore::string::NumberToString(48.0, 1, 2, 0, 31);
 const UTF16String kGainLimitTextMinus96 = qelcore::string::NumberToString(-96.0, 1, 2, 0, 31);
 

@@ -105,13 +105,22 @@ extern const UTF16String kSixteenText;      // "16"
 extern const UTF16String kFiveText;         // "5"
 
 // Pan and volume translation.
-extern const std::array<ImmutableString, 14> kPanProcessors;
 extern const UTF16String kMonoTo51Panner;      // "Tembrel.MonoTo51Panner"
 extern const UTF16String kStereoPanner;        // "Tembrel.StereoPanner"
 extern const UTF16String kStereoTo51Panner;    // "Tembrel.StereoTo51Panner"
 extern const UTF16String kOutputComponent;     // "Tembrel.Output"
-inline constexpr std::array<float, 4> kPanDefaultsA{0.5f, 0.5f, 1.0f, 0.0f};
-inline constexpr std::array<float, 4> kPanDefaultsB{0.5f, 0.5f, 0.0f, 0.0f};
+/// A pan-processor class name and the session panner effect id it is carried as.
+struct PanProcessorEffect {
+    ImmutableString className;
+    UTF16String effectId;
+};
+/// The fourteen pan processors the back end knows, by class name.
+extern const std::array<PanProcessorEffect, 14> kPanProcessors;
+extern const ImmutableString kMonoTo51PanProcessor;    // "MonoTo51PanProcessor"
+extern const ImmutableString kStereoTo51PanProcessor;  // "StereoTo51PanProcessor"
+/// The parameters of a 5.1 panner at which it loses nothing when it is not carried.
+inline constexpr std::array<float, 4> kMonoTo51PanDefaults{0.5f, 0.5f, 1.0f, 0.0f};
+inline constexpr std::array<float, 4> kStereoTo51PanDefaults{0.5f, 0.5f, 0.0f, 0.0f};
 extern const UTF16String kGainLimitText48;     // NumberToString(48.0, 1, 2, 0, 31) = "48.0"
 extern const UTF16String kGainLimitTextMinus96;  // NumberToString(-96.0, 1, 2, 0, 31) = "-96.0"
 

@@ -42,6 +42,11 @@ inline UTF16String GetJSONString(const JSONValue& value, bool pretty) {
 }
 
 bool ObjectHasProperty(const JSONObject& object, const std::string& key);
+
+/// Conversion of a framework type to and from its JSON value; specialised beside each type
+/// that has a JSON form.
+template <typename T>
+struct JSONConvert;
 /// The member's value; null when the object has no such member.
 JSONValue GetVariantInObject(const JSONObject& object, const std::string& key);
 

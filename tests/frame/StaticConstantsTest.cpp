@@ -15,7 +15,7 @@ TEST(StaticConstantsTest, KeysAreInternedAcrossTheProcess) {
     EXPECT_FALSE(kSeqMetadata == kEditLine);
     EXPECT_FALSE(kSeqMetadata == ImmutableString::Create("seq.metadata"));
     EXPECT_EQ(kVolumeComponents[2].ToString(), "Internal Volume 5.1");
-    EXPECT_EQ(kPanProcessors.back().ToString(), "StereoToStereoPanProcessor");
+    EXPECT_EQ(kPanProcessors.back().className.ToString(), "StereoToStereoPanProcessor");
 }
 
 TEST(StaticConstantsTest, ImporterTableAnswersTheCodesOfKnownImporters) {

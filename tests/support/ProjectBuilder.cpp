@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ml/MediaBackend.h"
 #include "qelcore/StringConversion.h"
 
 namespace tbs::testsupport {
@@ -47,6 +48,18 @@ InterfaceRef<BE::IMasterClip> ProjectBuilder::MediaClip(const std::u16string& na
         auto media = project_->AddMedia(path.empty() ? u"/media/" + name + u".wav" : path);
         clip = BE::model::CreateMediaMasterClip(project_, name, media, Seconds(lengthSeconds), true, video, channels);
     }
+    return Ref<BE::IMasterClip>(clip);
+}
+
+InterfaceRef<BE::IMasterClip> ProjectBuilder::SyntheticClip(const std::u16string& name, double lengthSeconds,
+                                                            const std::u16string& path) {
+    ML::testing::SetAcceptedPath(path, true);
+    return MediaClip(name, lengthSeconds, 2, false, path);
+}
+
+InterfaceRef<BE::IMasterClip> ProjectBuilder::PathlessClip(const std::u16string& name, double lengthSeconds) {
+    auto& clip = clips_[name];
+    if (!clip) clip = BE::model::CreateMediaMasterClip(project_, name, project_->AddMedia(u""), Seconds(lengthSeconds), true, false, 2);
     return Ref<BE::IMasterClip>(clip);
 }
 
@@ -183,6 +196,54 @@ SequenceBuilder& SequenceBuilder::InProjectTree() {
     auto item = MakeObject<BE::model::ProjectItemImpl>(BE::kProjectItemType_Clip, sequence_->name);
     item->SetMasterClip(clip);
     project_.Impl()->GetRoot()->InsertChild(item);
+    project_.RegisterClip(sequence_->name, clip);
+    return *this;
+}
+
+std::shared_ptr<BE::model::TrackItemImpl> SequenceBuilder::Item(size_t track, size_t item, int32_t mediaType) const {
+    return sequence_->FindGroup(mediaType)->tracks.at(track)->items.at(item);
+}
+
+InterfaceRef<BE::ITrackItem> SequenceBuilder::ItemRef(size_t track, size_t item, int32_t mediaType) const {
+    return Ref<BE::ITrackItem>(Item(track, item, mediaType));
+}
+
+SequenceBuilder& SequenceBuilder::ChannelSources(size_t track, size_t item, std::vector<int64_t> sources) {
+    auto clip = Item(track, item)->childClip->clip;
+    clip->channelSources.clear();
+    for (int64_t source : sources)
+        clip->channelSources.push_back({clip->content, source < 0 ? BE::IAudioClip::kUnroutedChannel : uint64_t(source)});
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::Speed(size_t track, size_t item, double speed, bool reversed) {
+    auto clip = Item(track, item)->childClip->clip;
+    clip->speed = speed;
+    clip->reversed = reversed;
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::Remapped(size_t track, size_t item) {
+    auto clip = Item(track, item)->childClip->clip;
+    clip->timeRemapping = MakeObject<BE::model::TimeRemappingImpl>();
+    clip->timeRemapping->plain = false;
+    clip->timeRemapping->SetProjectImpl(project_.Impl());
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::Label(size_t track, size_t item, const std::string& labelKey) {
+    Item(track, item)->childClip->clip->Properties().Write(BE::IProperties::Key("yrl.clip.label.name"),
+                                                          BE::SerializeableValue<std::string>(labelKey), 1);
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::Chain(size_t track, size_t item, std::vector<ComponentPtr> components) {
+    ProjectBuilder::SetChain(Item(track, item)->chain, std::move(components));
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::TrackChain(size_t track, std::vector<ComponentPtr> components) {
+    ProjectBuilder::SetChain(sequence_->FindGroup(BE::kMediaType_Audio)->tracks.at(track)->chain, std::move(components));
     return *this;
 }
 

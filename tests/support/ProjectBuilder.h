@@ -42,8 +42,25 @@ public:
     SequenceBuilder& VideoTrack(const std::u16string& name, std::initializer_list<ClipSpec> clips);
     /// A marker (times in seconds).
     SequenceBuilder& Marker(const std::u16string& name, double start, double duration, const std::u16string& comment = {});
-    /// Also a clip item for the sequence in the project's root.
+    /// Also a clip item for the sequence in the project's root; its master clip is then found
+    /// by the sequence's name, so a ClipSpec of that name on another sequence nests it.
     SequenceBuilder& InProjectTree();
+
+    // Edits of one clip item: audio track `track` (from 0), item `item` in time order.
+    std::shared_ptr<BE::model::TrackItemImpl> Item(size_t track, size_t item,
+                                                   int32_t mediaType = BE::kMediaType_Audio) const;
+    BE::InterfaceRef<BE::ITrackItem> ItemRef(size_t track, size_t item, int32_t mediaType = BE::kMediaType_Audio) const;
+    /// Clip channel c takes source channel sources[c] of the clip's content (-1: unrouted).
+    SequenceBuilder& ChannelSources(size_t track, size_t item, std::vector<int64_t> sources);
+    SequenceBuilder& Speed(size_t track, size_t item, double speed, bool reversed = false);
+    /// A time remapping that is not plain.
+    SequenceBuilder& Remapped(size_t track, size_t item);
+    /// The clip's label: a label-colour preference key ("yrl.clip.label.name").
+    SequenceBuilder& Label(size_t track, size_t item, const std::string& labelKey);
+    /// The item's chain (layouts as in platform/be/README.md).
+    SequenceBuilder& Chain(size_t track, size_t item, std::vector<ComponentPtr> components);
+    /// The audio track's chain.
+    SequenceBuilder& TrackChain(size_t track, std::vector<ComponentPtr> components);
 
     std::shared_ptr<BE::model::SequenceImpl> Impl() const { return sequence_; }
     BE::InterfaceRef<BE::ISequence> Build() const;
@@ -73,6 +90,13 @@ public:
     BE::InterfaceRef<BE::IMasterClip> MediaClip(const std::u16string& name, double lengthSeconds, uint32_t channels = 2,
                                                 bool video = false, const std::u16string& path = {});
     std::shared_ptr<BE::model::MasterClipImpl> MasterClipImpl(const std::u16string& name) const;
+    /// Media whose path names no file but that the importer registry accepts.
+    BE::InterfaceRef<BE::IMasterClip> SyntheticClip(const std::u16string& name, double lengthSeconds,
+                                                    const std::u16string& path);
+    /// Media without a path.
+    BE::InterfaceRef<BE::IMasterClip> PathlessClip(const std::u16string& name, double lengthSeconds);
+    /// Makes `clip` the one a ClipSpec of `name` uses.
+    void RegisterClip(const std::u16string& name, const std::shared_ptr<BE::model::MasterClipImpl>& clip) { clips_[name] = clip; }
 
     SequenceBuilder Sequence(const std::u16string& name) { return SequenceBuilder(*this, name); }
     // Components by the chain layouts of platform/be/README.md. Built-in volume, channel

@@ -8,6 +8,7 @@
 #include "qelcore/Threads.h"
 #include "qelcore/Trace.h"
 #include "support/ProjectBuilder.h"
+#include "support/WorkerRun.h"
 #include "translation/BackendAccess.h"
 
 namespace {
@@ -46,17 +47,7 @@ InterfaceRef<BE::IAction> Noop() { return qelcore::classref::RefTo<BE::IAction>(
 
 /// Runs ExecuteAction on a worker while the test thread pumps the main thread.
 int RunFromWorker(const InterfaceRef<BE::IAction>& action, const InterfaceRef<BE::IExecutor>& executor, bool pump = true) {
-    std::atomic<int> result{-1};
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        result = ExecuteAction(action, executor);
-        done = true;
-    });
-    if (pump)
-        qelcore::threads::testing::PumpMainThreadUntil([&] { return done.load(); },
-                                                        std::chrono::steady_clock::now() + std::chrono::seconds(20));
-    worker.join();
-    return result;
+    return tbs::testsupport::RunOnWorkerWhilePumping([&] { return ExecuteAction(action, executor); }, pump);
 }
 
 TEST(ExecuteAction, OnTheMainThreadRunsAtOnceUnderTheUpgradeLock) {

@@ -74,6 +74,8 @@ struct TBS_API ReadTranslationContext : public TranslationContext {
     /// Rendered wave files by track item; the key holds the item, so an address is never reused.
     std::map<InterfaceRef<BE::ITrackItem>, UTF16String> renderedFiles;
     UTF16String renderDirectory;
+    /// Used when a referenced project file of the video editor does not exist.
+    UTF16String fallbackProjectPath;
     bool renderTrackItems = false;
     UTF16String sessionMetadata;
     tbses::IAdjustmentsProvider* adjustmentsProvider = nullptr;  // not owned

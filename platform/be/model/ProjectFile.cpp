@@ -40,7 +40,8 @@ json LayoutToJSON(const qelmediatypes::AudioChannelLayout& layout) {
 json ClipToJSON(const ClipImpl& c) {
     json out = NodeJSON(c);
     out.update({{"mediaType", c.mediaType}, {"in", c.inPoint.GetTicks()}, {"out", c.outPoint.GetTicks()},
-                {"speed", c.speed}, {"reversed", c.reversed}, {"channels", c.channelCount}, {"gain", c.gain}});
+                {"speed", c.speed}, {"reversed", c.reversed}, {"channels", c.channelCount}, {"gain", c.gain},
+                {"frameRate", c.frameRate.GetTicks()}});
     return out;
 }
 
@@ -167,6 +168,7 @@ std::shared_ptr<ClipImpl> ClipFromJSON(const json& in, const std::shared_ptr<Con
     c->reversed = in.at("reversed").get<bool>();
     c->channelCount = in.at("channels").get<uint32_t>();
     c->gain = in.at("gain").get<float>();
+    c->frameRate = TickTime(in.value("frameRate", TickTime::kUnsetTicks));
     return c;
 }
 

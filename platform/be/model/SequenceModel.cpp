@@ -376,6 +376,8 @@ std::shared_ptr<TrackItemImpl> AddClipItem(const std::shared_ptr<TrackImpl>& tra
     }
     item->childClip->clip->inPoint = inPoint;
     item->childClip->clip->outPoint = inPoint + (end - start);
+    // A clip used in a sequence runs at its group's rate (audio: one sample frame).
+    if (auto group = track->group.lock()) item->childClip->clip->frameRate = group->frameRate;
     track->InsertItem(item);
     return item;
 }

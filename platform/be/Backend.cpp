@@ -6,6 +6,7 @@
 #include "be/model/ProjectFile.h"
 #include "be/model/ProjectModel.h"
 #include "ml/ProjectLoadSupport.h"
+#include "qelcore/Logging.h"
 
 namespace BE {
 namespace {
@@ -82,8 +83,12 @@ public:
             progress->EndProgress();
         }
         std::shared_ptr<model::ProjectImpl> opened;
-        const int32_t result = model::LoadProjectFile(path, opened);
-        if (result < 0) return result;
+        std::string error;
+        const int32_t result = model::LoadProjectFile(path, opened, &error);
+        if (result < 0) {
+            qelcore::logging::LogError("BE::IBackend::OpenProject", qelcore::string::UTF16to8(path) + ": " + error);
+            return result;
+        }
         project = model::Ref<IProject>(opened);
         return result;
     }
@@ -121,7 +126,9 @@ int32_t ProjectImpl::Save(const UTF16String& path, bool clearDirty, const Interf
         std::lock_guard lock(c.mutex);
         if (c.hasSaveResult) return c.saveResult;
     }
-    const int32_t result = SaveProjectFile(*this, path, progress);
+    std::string error;
+    const int32_t result = SaveProjectFile(*this, path, progress, &error);
+    if (!error.empty()) qelcore::logging::LogError("BE::IProject::Save", qelcore::string::UTF16to8(path) + ": " + error);
     if (result >= 0 && clearDirty) {
         SetPath(path);
         SetDirty(false);

@@ -2,10 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
+#include <nlohmann/json.hpp>
+
+#include "be/Messages.h"
 #include "be/ProjectLoad.h"
 #include "be/Properties.h"
 #include "be/model/ProjectFile.h"
+#include "qelcore/Logging.h"
 #include "qelcore/ResultCodes.h"
 #include "qelcore/SafeSave.h"
 #include "support/ProjectBuilder.h"
@@ -82,9 +88,15 @@ ProjectBuilder FullProject(const std::u16string& path) {
 
 TEST_F(BackendFileTest, SavedProjectOpensAgainUnchanged) {
     const auto path = PathOf("full.sproj");
-    auto builder = FullProject(path);
-    const std::string before = BE::model::ProjectToJSON(*builder.Impl());
-    ASSERT_EQ(builder.Project()->Save(path, true, {}, 1, 0), 0);
+    std::string before;
+    qelcore::utility::Guid guid;
+    {
+        // Gone before the open: a file whose nodes are all closed keeps its ids.
+        auto builder = FullProject(path);
+        before = BE::model::ProjectToJSON(*builder.Impl());
+        guid = builder.Project()->GetGUID();
+        ASSERT_EQ(builder.Project()->Save(path, true, {}, 1, 0), 0);
+    }
     EXPECT_EQ(Read(path), before);
 
     InterfaceRef<BE::IProject> opened;
@@ -93,7 +105,7 @@ TEST_F(BackendFileTest, SavedProjectOpensAgainUnchanged) {
     auto impl = BE::model::ImplOf<BE::model::ProjectImpl>(opened);
     EXPECT_EQ(BE::model::ProjectToJSON(*impl), before);
     EXPECT_FALSE(opened->IsDirty());
-    EXPECT_EQ(opened->GetGUID(), builder.Project()->GetGUID());
+    EXPECT_EQ(opened->GetGUID(), guid);
 
     // Spot checks through the interfaces.
     ASSERT_EQ(opened->GetSequences().size(), 2u);
@@ -216,6 +228,195 @@ TEST_F(BackendFileTest, BadFilesAnswerNegativeCodes) {
     }
     InterfaceRef<BE::IProject> project;
     EXPECT_LT(BE::GetBackend()->OpenProject(PathOf("missing.sproj"), {}, project), 0);
+}
+
+/// The text of `builder`'s project after `edit` changed its JSON.
+std::string Edited(const ProjectBuilder& builder, const std::function<void(nlohmann::json&)>& edit) {
+    auto doc = nlohmann::json::parse(BE::model::ProjectToJSON(*builder.Impl()));
+    edit(doc);
+    return doc.dump(1, '\t');
+}
+
+TEST_F(BackendFileTest, RefusedFilesSayWhyAndLoadNothing) {
+    using nlohmann::json;
+    const auto b = FullProject(PathOf("full.sproj"));
+    // Paths into FullProject: the root's first folder ("Music") holds a file item; master clip 2
+    // ("A") holds a video and an audio clip; sequence 1 ("Main") has audio items.
+    auto music = [](json& d) -> json& { return d["root"]["items"][0]; };
+    auto audioItem = [](json& d) -> json& { return d["sequences"][1]["groups"][0]["tracks"][0]["items"][0]; };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    std::string tooDeepText = BE::model::ProjectToJSON(*b.Impl());
+    tooDeepText.replace(tooDeepText.find("\"postLoadSteps\": 3"), 18, "\"postLoadSteps\": " + deep);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* error;  // part of the error text
+    };
+    const Case cases[] = {
+        {"id 1e300", Edited(b, [&](json& d) { music(d)["id"] = 1e300; }), "\"id\" is not an integer"},
+        {"id 1.5", Edited(b, [&](json& d) { music(d)["id"] = 1.5; }), "\"id\" is not an integer"},
+        {"id -5", Edited(b, [&](json& d) { music(d)["id"] = -5; }), "\"id\" is out of range"},
+        {"id near 2^64", Edited(b, [&](json& d) { music(d)["id"] = UINT64_MAX - 1; }), "out of range"},
+        {"id 0", Edited(b, [&](json& d) { music(d)["id"] = 0; }), "node id 0 is out of range"},
+        {"channels past 32 bits", Edited(b, [](json& d) { d["masterClips"][2]["clips"][0]["channels"] = 1ull << 32; }),
+         "\"channels\" is out of range"},
+        {"gain past float", Edited(b, [&](json& d) { audioItem(d)["childClip"]["clip"]["gain"] = 1e300; }),
+         "\"gain\" is out of range"},
+        {"ticks past 64 bits", Edited(b, [&](json& d) { audioItem(d)["start"] = UINT64_MAX; }), "\"start\" is out of range"},
+        {"keyframe time 1.5", Edited(b, [](json& d) {
+             d["sequences"][1]["groups"][0]["tracks"][0]["items"][1]["components"][0]["params"][0]["keyframes"][0]["time"] = 1.5;
+         }),
+         "\"time\" is not an integer"},
+        {"unknown property type", Edited(b, [](json& d) { d["properties"]["T.Int"]["type"] = 99; }),
+         "property \"T.Int\" of node"},
+        {"property value not of its type", Edited(b, [](json& d) { d["properties"]["T.Int"]["value"] = "x"; }),
+         "property \"T.Int\" of node"},
+        {"items below a file item", Edited(b, [&](json& d) { music(d)["items"][0]["items"] = json::array(); }),
+         "has items but is no folder"},
+        {"path of a folder", Edited(b, [&](json& d) { music(d)["path"] = "/media/x.wav"; }), "has a path but is no file item"},
+        {"root of another type", Edited(b, [](json& d) { d["root"]["type"] = BE::kProjectItemType_Bin; }),
+         "root item is not of the root type"},
+        {"two clips of one media type", Edited(b, [](json& d) { d["masterClips"][2]["clips"][1]["mediaType"] = 1; }),
+         "holds two clips of media type 1"},
+        {"duplicate node id", Edited(b, [&](json& d) { d["root"]["items"][1]["id"] = music(d)["id"]; }), "is used twice"},
+        {"duplicate chain id", Edited(b, [&](json& d) { audioItem(d)["chainId"] = audioItem(d)["id"]; }), "is used twice"},
+        {"dangling master clip of a track item",
+         Edited(b, [&](json& d) { audioItem(d)["childClip"]["masterClip"] = 999999999; }),
+         "refers to master clip 999999999, which the file does not hold"},
+        {"text nested too deep", tooDeepText, "nested deeper than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = PathOf("refused.sproj");
+        Write(path, c.text);
+        std::shared_ptr<BE::model::ProjectImpl> project;
+        std::string error;
+        EXPECT_EQ(BE::model::LoadProjectFile(path, project, &error), qelcore::codes::kGeneralFailure);
+        EXPECT_FALSE(project);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    // The refused ids never reached the counter.
+    EXPECT_LT(Query<BE::INode>(BE::ProjectItemFactory::CreateBinProjectItem(u"new"))->GetNodeID(), BE::model::kMaxNodeID);
+
+    // The back end logs why.
+    qelcore::logging::testing::ClearLog();
+    InterfaceRef<BE::IProject> project;
+    EXPECT_EQ(BE::GetBackend()->OpenProject(PathOf("refused.sproj"), {}, project), qelcore::codes::kGeneralFailure);
+    const auto log = qelcore::logging::testing::GetLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].place, "BE::IBackend::OpenProject");
+    EXPECT_NE(log[0].text.find("nested deeper than"), std::string::npos) << log[0].text;
+}
+
+/// A chain of `depth` folders below the root of `builder`'s project; answers the deepest.
+std::shared_ptr<BE::model::ProjectItemImpl> NestFolders(const ProjectBuilder& builder, size_t depth) {
+    auto parent = builder.Impl()->GetRoot();
+    for (size_t level = 0; level < depth; ++level) {
+        auto folder = qelcore::classref::MakeObject<BE::model::ProjectItemImpl>(BE::kProjectItemType_Bin, u"F");
+        parent->InsertChild(folder);
+        parent = folder;
+    }
+    return parent;
+}
+
+TEST_F(BackendFileTest, FolderDepthIsLimitedAndCostsTheSameAtEveryLevel) {
+    const size_t limit = BE::model::kMaxItemDepth;
+    const auto path = PathOf("deep.sproj");
+    std::string text;
+    {
+        ProjectBuilder b(path);
+        NestFolders(b, limit);
+        ASSERT_EQ(b.Project()->Save(path, true, {}, 1, 0), 0);
+        text = Read(path);
+    }
+    std::shared_ptr<BE::model::ProjectImpl> opened;
+    std::string error;
+    ASSERT_EQ(BE::model::LoadProjectFile(path, opened, &error), 0) << error;
+    EXPECT_EQ(BE::model::ProjectToJSON(*opened), text);
+
+    // One level more is refused on save (the old file stays) and on open.
+    auto deepest = opened->GetRoot();
+    while (!deepest->Children().empty()) deepest = deepest->Children()[0];
+    deepest->InsertChild(qelcore::classref::MakeObject<BE::model::ProjectItemImpl>(BE::kProjectItemType_Bin, u"F"));
+    error.clear();
+    EXPECT_EQ(BE::model::SaveProjectFile(*opened, path, {}, &error), qelcore::codes::kGeneralFailure);
+    EXPECT_NE(error.find("nested deeper than 1000 levels"), std::string::npos) << error;
+    EXPECT_EQ(Read(path), text);
+    auto doc = nlohmann::json::parse(text);
+    auto* item = &doc["root"];
+    for (size_t level = 0; level < limit; ++level) item = &(*item)["items"][0];
+    (*item)["items"] = {{{"id", 1u << 30}, {"name", "F"}, {"properties", nlohmann::json::object()}, {"type", 2}}};
+    Write(path, doc.dump());
+    opened.reset();
+    EXPECT_EQ(BE::model::LoadProjectFile(path, opened, &error), qelcore::codes::kGeneralFailure);
+    EXPECT_NE(error.find("nested deeper than 1000 levels"), std::string::npos) << error;
+
+    // Past the first levels each folder adds the same bytes: the text grows with the depth,
+    // not with its square.
+    auto sizeAt = [](size_t depth) {
+        ProjectBuilder b;
+        NestFolders(b, depth);
+        return BE::model::ProjectToJSON(*b.Impl()).size();
+    };
+    EXPECT_EQ(sizeAt(limit) - sizeAt(limit - 1), sizeAt(101) - sizeAt(100));
+
+    // Far deeper trees in memory are refused on save and let go without running out of stack.
+    ProjectBuilder b(path);
+    NestFolders(b, 100000);
+    EXPECT_EQ(b.Project()->Save(PathOf("deeper.sproj"), true, {}, 1, 0), qelcore::codes::kGeneralFailure);
+    EXPECT_FALSE(std::filesystem::exists(dir / "deeper.sproj"));
+}
+
+TEST_F(BackendFileTest, TrackItemsLoadInTimeOrderKeepingTheFileOrderOfEqualStarts) {
+    ProjectBuilder b(PathOf("order.sproj"));
+    b.Sequence(u"S").AudioTrack(u"A1", {{u"A", 0, 1}, {u"B", 0, 2}, {u"C", 5, 6}});
+    const auto path = PathOf("order.sproj");
+    Write(path, Edited(b, [](nlohmann::json& d) {
+        auto& items = d["sequences"][0]["groups"][0]["tracks"][0]["items"];
+        std::swap(items[0], items[2]);  // C, B, A
+    }));
+    std::shared_ptr<BE::model::ProjectImpl> opened;
+    ASSERT_EQ(BE::model::LoadProjectFile(path, opened), 0);
+    std::u16string names;
+    for (const auto& item : opened->Sequences()[0]->FindGroup(BE::kMediaType_Audio)->tracks[0]->items)
+        names += item->childClip->name;
+    EXPECT_EQ(names, u"BAC");
+}
+
+TEST_F(BackendFileTest, AFileOpenTwiceGetsFreshNodeIdsAndStationsButKeepsItsGuid) {
+    const auto path = PathOf("twice.sproj");
+    FullProject(path).Project()->Save(path, true, {}, 1, 0);
+    InterfaceRef<BE::IProject> first, second;
+    ASSERT_EQ(BE::GetBackend()->OpenProject(path, {}, first), 0);
+    ASSERT_EQ(BE::GetBackend()->OpenProject(path, {}, second), 0);
+    EXPECT_EQ(first->GetGUID(), second->GetGUID());
+
+    auto ids = [](const InterfaceRef<BE::IProject>& project) {
+        std::set<uint64_t> found;
+        const auto doc = nlohmann::json::parse(BE::model::ProjectToJSON(*BE::model::ImplOf<BE::model::ProjectImpl>(project)));
+        std::vector<const nlohmann::json*> pending{&doc};
+        while (!pending.empty()) {
+            const auto* node = pending.back();
+            pending.pop_back();
+            if (node->is_object() && node->contains("id")) found.insert(node->at("id").get<uint64_t>());
+            if (node->is_structured())
+                for (const auto& child : *node) pending.push_back(&child);
+        }
+        return found;
+    };
+    const auto a = ids(first), b = ids(second);
+    EXPECT_EQ(a.size(), b.size());
+    std::vector<uint64_t> shared;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(shared));
+    EXPECT_TRUE(shared.empty());
+    EXPECT_NE(Query<BE::INotification>(first->GetRootItem())->GetStation(),
+              Query<BE::INotification>(second->GetRootItem())->GetStation());
+
+    // The second copy's references were resolved to its own objects.
+    auto impl = BE::model::ImplOf<BE::model::ProjectImpl>(second);
+    const auto& clips = impl->MasterClips();
+    auto item = impl->Sequences()[1]->FindGroup(BE::kMediaType_Audio)->tracks[0]->items[0];
+    EXPECT_NE(std::find(clips.begin(), clips.end(), item->childClip->masterClip), clips.end());
 }
 
 TEST_F(BackendFileTest, OpenControls) {

@@ -17,6 +17,7 @@
 #include "qelcore/Messaging.h"
 #include "qelcore/ClassRegistry.h"
 #include "qelcore/ResultCodes.h"
+#include "qelcore/Threads.h"
 #include "support/ProjectBuilder.h"
 #include "support/TempDir.h"
 
@@ -439,6 +440,12 @@ TEST_F(ProjectWrapperTest, OpenRestoresTheTreeAndTheActiveItem) {
     project->SetActiveProjectItem(named.at("loop1"));
     ASSERT_TRUE(project->SaveProject({}));
     const int64_t loopId = named.at("loop1")->GetItemID();
+    const auto guid = project->GetProjectGuid();
+    // Closed first: a file whose nodes are still alive opens with fresh ids.
+    project->CloseProject();
+    named.clear();
+    ClearRecord();
+    qelcore::threads::testing::PumpMainThread();  // the posted opened and closed messages hold the project
 
     auto reopened = boost::intrusive_ptr<BEProjectWrapper>(new BEProjectWrapper(path));
     std::set<UTF16String> messages;
@@ -452,7 +459,7 @@ TEST_F(ProjectWrapperTest, OpenRestoresTheTreeAndTheActiveItem) {
     EXPECT_EQ(Tree(*reopened, reopened->GetRootProjectItemWrapper()), "Show(Music(drums Loops(loop1)) notes Empty)");
     EXPECT_EQ(reopened->GetProjectItemWrapperVector().size(), 7u);
     EXPECT_FALSE(reopened->GetIsProjectDirty());
-    EXPECT_EQ(reopened->GetProjectGuid(), project->GetProjectGuid());
+    EXPECT_EQ(reopened->GetProjectGuid(), guid);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(error, u"none");
     EXPECT_FALSE(fractions.empty());

@@ -1,6 +1,7 @@
 #include "be/model/Node.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "be/model/Change.h"
 #include "be/model/ProjectModel.h"
@@ -13,15 +14,45 @@ std::atomic<uint64_t>& NodeCounter() {
     return counter;
 }
 
-}  // namespace
-
-uint64_t NextNodeID() { return ++NodeCounter(); }
-
 void RaiseNodeIDAbove(uint64_t id) {
     auto& counter = NodeCounter();
     uint64_t current = counter.load();
     while (current < id && !counter.compare_exchange_weak(current, id)) {
     }
+}
+
+/// The ids of the live nodes (a count each: a test may give two nodes one id).
+struct LiveIDs {
+    std::mutex mutex;
+    std::unordered_map<uint64_t, uint32_t> counts;
+
+    void Add(uint64_t id) { ++counts[id]; }
+    void Drop(uint64_t id) {
+        auto it = counts.find(id);
+        if (it != counts.end() && --it->second == 0) counts.erase(it);
+    }
+};
+
+LiveIDs& Live() {
+    static auto* live = new LiveIDs;  // leaked: nodes may die during static destruction
+    return *live;
+}
+
+}  // namespace
+
+uint64_t NextNodeID() { return ++NodeCounter(); }
+
+bool ClaimNodeIDs(const std::vector<std::pair<Node*, uint64_t>>& ids) {
+    auto& live = Live();
+    std::lock_guard lock(live.mutex);
+    for (const auto& [node, id] : ids)
+        if (live.counts.count(id) != 0) return false;
+    for (const auto& [node, id] : ids) {
+        live.Drop(node->nodeId_);
+        live.Add(id);
+        node->TakeID(id);
+    }
+    return true;
 }
 
 // ---- PropertyStore ----------------------------------------------------------------------
@@ -109,23 +140,37 @@ std::map<std::string, std::pair<uint32_t, std::string>> PropertyStore::Snapshot(
     return result;
 }
 
-void PropertyStore::Load(const std::string& key, uint32_t typeCode, const std::string& text) {
+bool PropertyStore::Load(const std::string& key, uint32_t typeCode, const std::string& text) {
     auto value = CreateSerializeableValue(typeCode, text);
-    if (!value) return;
+    if (!value) return false;
     std::lock_guard lock(mutex_);
     values_[Key(key)] = std::move(value);
+    return true;
 }
 
 // ---- Node -------------------------------------------------------------------------------
 
-Node::Node() : nodeId_(NextNodeID()), station_("BE.Node." + std::to_string(nodeId_)) {}
+Node::Node() : nodeId_(NextNodeID()), station_("BE.Node." + std::to_string(nodeId_)) {
+    std::lock_guard lock(Live().mutex);
+    Live().Add(nodeId_);
+}
 
-Node::~Node() = default;
+Node::~Node() {
+    std::lock_guard lock(Live().mutex);
+    Live().Drop(nodeId_);
+}
 
-void Node::SetNodeID(uint64_t id) {
+void Node::TakeID(uint64_t id) {
     nodeId_ = id;
     station_ = qelcore::utility::ImmutableString("BE.Node." + std::to_string(id));
     RaiseNodeIDAbove(id);
+}
+
+void Node::SetNodeID(uint64_t id) {
+    std::lock_guard lock(Live().mutex);
+    Live().Drop(nodeId_);
+    Live().Add(id);
+    TakeID(id);
 }
 
 InterfaceRef<IProject> Node::GetProject() const {

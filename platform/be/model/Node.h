@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "be/Action.h"
 #include "be/Project.h"
@@ -18,9 +20,19 @@ namespace BE::model {
 
 class ProjectImpl;
 
-/// Process-unique node ids; loading a project raises the counter above the ids it holds.
+class Node;
+
+/// Largest node id a project file may hold: the counter stays far from wrapping however many
+/// nodes a process makes after opening it.
+inline constexpr uint64_t kMaxNodeID = (uint64_t(1) << 53) - 1;
+
+/// Process-unique node ids: no two live nodes share one, and the counter never answers an
+/// id it answered before.
 uint64_t NextNodeID();
-void RaiseNodeIDAbove(uint64_t id);
+/// Gives each node the id its file saved, all or none: when one of the ids belongs to a live
+/// node (the file is open already), nothing changes and every node keeps its fresh id.
+/// Raises the counter above the ids given. True when the saved ids were taken.
+bool ClaimNodeIDs(const std::vector<std::pair<Node*, uint64_t>>& ids);
 
 /// The typed property store of one object.
 class PropertyStore {
@@ -43,8 +55,9 @@ public:
 
     /// Key text → (type code, text form), ordered by key text (the project file's order).
     std::map<std::string, std::pair<uint32_t, std::string>> Snapshot() const;
-    /// Stores a value without the read-only test (loading).
-    void Load(const std::string& key, uint32_t typeCode, const std::string& text);
+    /// Stores a value without the read-only test (loading); false (nothing stored) for an
+    /// unknown type code or a text that is no value of the type.
+    bool Load(const std::string& key, uint32_t typeCode, const std::string& text);
 
 private:
     mutable std::mutex mutex_;
@@ -84,7 +97,7 @@ public:
 
     std::shared_ptr<ProjectImpl> GetProjectImpl() const { return project_.lock(); }
     void SetProjectImpl(const std::shared_ptr<ProjectImpl>& project);
-    /// Used when loading a file: takes the saved id.
+    /// Takes another id (tests that build damaged graphs; files go through ClaimNodeIDs).
     void SetNodeID(uint64_t id);
     PropertyStore& Properties() { return store_; }
     const PropertyStore& Properties() const { return store_; }
@@ -93,6 +106,10 @@ protected:
     void* QueryNode(const qelcore::utility::Guid& iid);
 
 private:
+    friend bool ClaimNodeIDs(const std::vector<std::pair<Node*, uint64_t>>& ids);
+    /// The id and its station, with the live-id bookkeeping left to the caller.
+    void TakeID(uint64_t id);
+
     uint64_t nodeId_;
     qelcore::utility::ImmutableString station_;
     std::weak_ptr<ProjectImpl> project_;

@@ -1,5 +1,7 @@
 #include "be/model/ParamFile.h"
 
+#include "be/model/FileFields.h"
+
 #include <bit>
 #include <stdexcept>
 #include <string>
@@ -23,11 +25,11 @@ int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    throw std::runtime_error("bad keyframe block");
+    Fail("bad keyframe block");
 }
 
 MF::KeyframeBase::Block BlockFromHex(const std::string& text) {
-    if (text.size() != 32) throw std::runtime_error("bad keyframe block");
+    if (text.size() != 32) Fail("bad keyframe block");
     MF::KeyframeBase::Block block{};
     for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
     return block;
@@ -36,8 +38,8 @@ MF::KeyframeBase::Block BlockFromHex(const std::string& text) {
 // Floats go by their bits: NaN, infinities and negative zero survive exactly.
 json ValueToJSON(float value) { return std::bit_cast<uint32_t>(value); }
 json ValueToJSON(bool value) { return value; }
-void ValueFromJSON(const json& in, float& value) { value = std::bit_cast<float>(in.get<uint32_t>()); }
-void ValueFromJSON(const json& in, bool& value) { value = in.get<bool>(); }
+void ValueFromJSON(const json& in, float& value) { value = std::bit_cast<float>(Integer<uint32_t>(in, "value")); }
+void ValueFromJSON(const json& in, bool& value) { value = Flag(in, "value"); }
 
 template <typename T>
 json KeysToJSON(const std::vector<MF::Keyframe<T>>& keys) {
@@ -54,13 +56,13 @@ std::vector<MF::Keyframe<T>> KeysFromJSON(const json& in) {
     std::vector<MF::Keyframe<T>> keys;
     for (const auto& k : in) {
         MF::Keyframe<T> key;
-        key.time = qelmediatypes::TickTime(k.at("time").get<int64_t>());
-        key.interpolation = k.at("interpolation").get<uint32_t>();
-        key.secondField = k.at("second").get<uint32_t>();
-        key.firstBlock = BlockFromHex(k.at("firstBlock").get<std::string>());
-        key.secondBlock = BlockFromHex(k.at("secondBlock").get<std::string>());
-        ValueFromJSON(k.at("value"), key.value);
-        if (!keys.empty() && key.time < keys.back().time) throw std::runtime_error("keyframes out of time order");
+        key.time = Ticks(k, "time");
+        key.interpolation = Integer<uint32_t>(k, "interpolation");
+        key.secondField = Integer<uint32_t>(k, "second");
+        key.firstBlock = BlockFromHex(Text(k, "firstBlock"));
+        key.secondBlock = BlockFromHex(Text(k, "secondBlock"));
+        ValueFromJSON(k, key.value);
+        if (!keys.empty() && key.time < keys.back().time) Fail("keyframes out of time order");
         keys.push_back(key);
     }
     return keys;
@@ -80,15 +82,15 @@ void WriteParamValues(const ComponentParamImpl& param, json& out) {
 }
 
 void ReadParamValues(const json& in, ComponentParamImpl& param) {
-    param.valueType = in.at("valueType").get<int32_t>();
+    param.valueType = Integer<int32_t>(in, "valueType");
     if (param.valueType == kTypeCode_Bool) {
-        ValueFromJSON(in.at("value"), param.boolValue);
-        param.boolKeys = KeysFromJSON<bool>(in.at("keyframes"));
+        ValueFromJSON(in, param.boolValue);
+        param.boolKeys = KeysFromJSON<bool>(Array(in, "keyframes"));
     } else if (param.valueType == kTypeCode_Float) {
-        ValueFromJSON(in.at("value"), param.floatValue);
-        param.floatKeys = KeysFromJSON<float>(in.at("keyframes"));
+        ValueFromJSON(in, param.floatValue);
+        param.floatKeys = KeysFromJSON<float>(Array(in, "keyframes"));
     } else {
-        throw std::runtime_error("bad parameter value type");
+        Fail("bad parameter value type");
     }
 }
 

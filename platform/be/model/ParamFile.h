@@ -11,7 +11,7 @@ namespace BE::model {
 
 /// Adds "valueType", "value" and "keyframes" to `out`.
 void WriteParamValues(const ComponentParamImpl& param, nlohmann::json& out);
-/// Reads them back; throws (nlohmann or std::runtime_error) on a bad member.
+/// Reads them back; throws FileError on a bad member.
 void ReadParamValues(const nlohmann::json& in, ComponentParamImpl& param);
 
 }  // namespace BE::model

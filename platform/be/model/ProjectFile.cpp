@@ -1,13 +1,20 @@
 #include "be/model/ProjectFile.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
-
+#include <stdexcept>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "be/model/FileFields.h"
 #include "be/model/ParamFile.h"
 #include "be/model/SequenceModel.h"
 #include "qelcore/ByteStream.h"
@@ -109,14 +116,89 @@ json SequenceToJSONValue(const SequenceImpl& s) {
     return out;
 }
 
-json ItemToJSON(const ProjectItemImpl& item) {
+/// One item without its children ("items" is left for the caller to fill).
+json ItemJSON(const ProjectItemImpl& item) {
     json out = NodeJSON(item);
     out.update({{"type", item.GetType()}, {"name", UTF16to8(item.GetName())}});
     if (item.IsFileItem()) out["path"] = UTF16to8(item.GetPath());
     if (auto clip = item.GetMasterClipImpl()) out["masterClip"] = clip->GetNodeID();
-    if (item.IsContainer()) {
-        out["items"] = json::array();
-        for (const auto& child : item.Children()) out["items"].push_back(ItemToJSON(*child));
+    return out;
+}
+
+/// The tree below and with `root`, top down without recursion. Each folder's array is sized
+/// before its children are added, so the addresses the walk keeps stay valid.
+json ItemsToJSON(const ProjectItemImpl& root) {
+    json out = ItemJSON(root);
+    std::vector<std::tuple<const ProjectItemImpl*, json*, size_t>> pending{{&root, &out, 0}};
+    while (!pending.empty()) {
+        const auto [item, target, depth] = pending.back();
+        pending.pop_back();
+        if (!item->IsContainer()) continue;
+        const auto& children = item->Children();
+        if (!children.empty() && depth == kMaxItemDepth)
+            throw std::length_error("folders are nested deeper than " + std::to_string(kMaxItemDepth) + " levels");
+        auto& items = ((*target)["items"] = json::array()).get_ref<json::array_t&>();
+        items.reserve(children.size());
+        for (const auto& child : children) items.push_back(ItemJSON(*child));
+        for (size_t i = 0; i < children.size(); ++i) pending.emplace_back(children[i].get(), &items[i], depth + 1);
+    }
+    return out;
+}
+
+/// Deepest indentation written: deeper lines stay at it, so the text grows in step with the
+/// depth of the tree rather than with its square.
+constexpr size_t kMaxIndent = 32;
+
+/// The text of `value` as dump(1, '\t') writes it up to kMaxIndent levels, without recursion.
+std::string Dump(const json& value) {
+    struct Open {
+        const json* node;
+        size_t level;
+        json::object_t::const_iterator member;
+        json::array_t::const_iterator element;
+        bool first = true;
+    };
+    std::string out;
+    std::vector<Open> open;
+    auto indent = [&](size_t level) { out.append(std::min(level, kMaxIndent), '\t'); };
+    auto emit = [&](const json& v, size_t level) {
+        if (v.is_object() && !v.empty()) {
+            out += "{\n";
+            open.push_back({&v, level + 1, v.get_ref<const json::object_t&>().begin(), {}});
+        } else if (v.is_array() && !v.empty()) {
+            out += "[\n";
+            open.push_back({&v, level + 1, {}, v.get_ref<const json::array_t&>().begin()});
+        } else {
+            out += v.dump();  // scalars and empty containers, escaped as the library escapes them
+        }
+    };
+    emit(value, 0);
+    while (!open.empty()) {
+        Open& top = open.back();
+        const bool isObject = top.node->is_object();
+        const bool done = isObject ? top.member == top.node->get_ref<const json::object_t&>().end()
+                                   : top.element == top.node->get_ref<const json::array_t&>().end();
+        if (done) {
+            out += '\n';
+            indent(top.level - 1);
+            out += isObject ? '}' : ']';
+            open.pop_back();
+            continue;
+        }
+        if (!top.first) out += ",\n";
+        top.first = false;
+        indent(top.level);
+        const json* next;
+        if (isObject) {
+            out += json(top.member->first).dump();
+            out += ": ";
+            next = &top.member->second;
+            ++top.member;
+        } else {
+            next = &*top.element;
+            ++top.element;
+        }
+        emit(*next, top.level);  // may grow `open`: `top` is not used after it
     }
     return out;
 }
@@ -141,48 +223,99 @@ json LoadLogToJSON(const std::vector<ProjectLog>& logs) {
 
 // ---- Reading ----------------------------------------------------------------------------
 
-void LoadNode(Node& node, const json& in, const std::shared_ptr<ProjectImpl>& project) {
-    node.SetNodeID(in.at("id").get<uint64_t>());
-    for (const auto& [key, value] : in.at("properties").items())
-        node.Properties().Load(key, value.at("type").get<uint32_t>(), value.at("value").get<std::string>());
-    node.SetProjectImpl(project);
+
+qelcore::utility::Guid GuidOf(const json& in) {
+    auto guid = qelcore::utility::Guid::Parse(Text(in, "guid"));
+    if (!guid) Fail("bad \"guid\"");
+    return *guid;
 }
 
 qelmediatypes::AudioChannelLayout LayoutFromJSON(const json& in) {
     qelmediatypes::AudioChannelLayout layout;
-    for (const auto& label : in) layout.push_back({label.get<uint32_t>()});
+    for (const auto& label : Array(in, "layout")) layout.push_back({IntegerOf<uint32_t>(label, "layout")});
     return layout;
 }
 
-TickTime Ticks(const json& in, const char* key) { return TickTime(in.at(key).get<int64_t>()); }
+using MasterClipsById = std::map<uint64_t, std::shared_ptr<MasterClipImpl>>;
 
-std::shared_ptr<ClipImpl> ClipFromJSON(const json& in, const std::shared_ptr<ContentImpl>& content,
-                                       const std::shared_ptr<ProjectImpl>& project) {
+/// One open of a file: the nodes read with the ids they were saved with, so that the ids are
+/// given all at once at the end (or not at all, when the file is open already).
+class Reader {
+public:
+    explicit Reader(std::shared_ptr<ProjectImpl> project) : project_(std::move(project)) {}
+
+    std::shared_ptr<ProjectImpl> Read(const json& in);
+
+private:
+    /// Records the saved id of a node: 1 to kMaxNodeID, once per file.
+    uint64_t Claim(Node& node, const json& in, const char* key) {
+        const auto id = Integer<uint64_t>(in, key);
+        if (id == 0 || id > kMaxNodeID) Fail("node id " + std::to_string(id) + " is out of range");
+        if (!seen_.insert(id).second) Fail("node id " + std::to_string(id) + " is used twice");
+        ids_.emplace_back(&node, id);
+        return id;
+    }
+
+    /// Id and properties; the node is not given the project.
+    uint64_t ReadNode(Node& node, const json& in) {
+        const uint64_t id = Claim(node, in, "id");
+        const json& properties = Member(in, "properties");
+        if (!properties.is_object()) Fail("\"properties\" of node " + std::to_string(id) + " is not an object");
+        for (const auto& [key, value] : properties.items()) {
+            const auto type = Integer<uint32_t>(value, "type");
+            if (!node.Properties().Load(key, type, Text(value, "value")))
+                Fail("property \"" + key + "\" of node " + std::to_string(id) + " has an unknown type (" +
+                     std::to_string(type) + ") or a value not of its type");
+        }
+        return id;
+    }
+
+    uint64_t LoadNode(Node& node, const json& in) {
+        const uint64_t id = ReadNode(node, in);
+        node.SetProjectImpl(project_);
+        return id;
+    }
+
+    std::shared_ptr<ClipImpl> ClipFromJSON(const json& in, const std::shared_ptr<ContentImpl>& content);
+    void ComponentsFromJSON(ComponentChainImpl& chain, const json& in);
+    std::shared_ptr<TransitionItemImpl> TransitionFromJSON(const json& in);
+    std::shared_ptr<TrackItemImpl> TrackItemFromJSON(const json& in);
+    std::shared_ptr<SequenceImpl> SequenceFromJSON(const json& in, uint64_t& id);
+    std::shared_ptr<ProjectItemImpl> ItemFromJSON(const json& in);
+    void ItemsFromJSON(const json& in);
+
+    std::shared_ptr<ProjectImpl> project_;
+    std::vector<std::pair<Node*, uint64_t>> ids_;
+    std::unordered_set<uint64_t> seen_;
+    MasterClipsById masterClips_;
+};
+
+std::shared_ptr<ClipImpl> Reader::ClipFromJSON(const json& in, const std::shared_ptr<ContentImpl>& content) {
     auto c = MakeObject<ClipImpl>();
-    LoadNode(*c, in, project);
+    LoadNode(*c, in);
     c->content = content;
-    c->mediaType = in.at("mediaType").get<int32_t>();
+    c->mediaType = Integer<int32_t>(in, "mediaType");
     c->inPoint = Ticks(in, "in");
     c->outPoint = Ticks(in, "out");
-    c->speed = in.at("speed").get<double>();
-    c->reversed = in.at("reversed").get<bool>();
-    c->channelCount = in.at("channels").get<uint32_t>();
-    c->gain = in.at("gain").get<float>();
-    c->frameRate = TickTime(in.value("frameRate", TickTime::kUnsetTicks));
+    c->speed = Real(in, "speed");
+    c->reversed = Flag(in, "reversed");
+    c->channelCount = Integer<uint32_t>(in, "channels");
+    c->gain = Single(in, "gain");
+    c->frameRate = in.contains("frameRate") ? Ticks(in, "frameRate") : TickTime(TickTime::kUnsetTicks);
     return c;
 }
 
-void ComponentsFromJSON(ComponentChainImpl& chain, const json& in, const std::shared_ptr<ProjectImpl>& project) {
+void Reader::ComponentsFromJSON(ComponentChainImpl& chain, const json& in) {
     for (const auto& comp : in) {
         auto c = MakeObject<ComponentImpl>();
-        LoadNode(*c, comp, project);
-        c->displayName = UTF8to16(comp.at("displayName").get<std::string>());
-        c->matchName = qelcore::utility::ImmutableString(comp.at("matchName").get<std::string>());
-        c->componentId = comp.at("componentId").get<uint32_t>();
-        c->bypassed = comp.at("bypassed").get<bool>();
-        for (const auto& param : comp.at("params")) {
+        LoadNode(*c, comp);
+        c->displayName = WideText(comp, "displayName");
+        c->matchName = qelcore::utility::ImmutableString(Text(comp, "matchName"));
+        c->componentId = Integer<uint32_t>(comp, "componentId");
+        c->bypassed = Flag(comp, "bypassed");
+        for (const auto& param : Array(comp, "params")) {
             auto p = MakeObject<ComponentParamImpl>();
-            LoadNode(*p, param, project);
+            LoadNode(*p, param);
             ReadParamValues(param, *p);
             c->params.push_back(p);
         }
@@ -190,85 +323,95 @@ void ComponentsFromJSON(ComponentChainImpl& chain, const json& in, const std::sh
     }
 }
 
-std::shared_ptr<TransitionItemImpl> TransitionFromJSON(const json& in, const std::shared_ptr<ProjectImpl>& project) {
+std::shared_ptr<TransitionItemImpl> Reader::TransitionFromJSON(const json& in) {
     auto t = MakeObject<TransitionItemImpl>();
-    LoadNode(*t, in, project);
-    t->mediaType = in.at("mediaType").get<int32_t>();
-    t->matchName = qelcore::utility::ImmutableString(in.at("matchName").get<std::string>());
+    LoadNode(*t, in);
+    t->mediaType = Integer<int32_t>(in, "mediaType");
+    t->matchName = qelcore::utility::ImmutableString(Text(in, "matchName"));
     t->start = Ticks(in, "start");
     t->end = Ticks(in, "end");
     return t;
 }
 
-using MasterClipsById = std::map<uint64_t, std::shared_ptr<MasterClipImpl>>;
+std::shared_ptr<TrackItemImpl> Reader::TrackItemFromJSON(const json& item) {
+    auto i = MakeObject<TrackItemImpl>();
+    LoadNode(*i, item);
+    i->start = Ticks(item, "start");
+    i->end = Ticks(item, "end");
+    i->enabled = Flag(item, "enabled");
+    const json& child = Member(item, "childClip");
+    i->childClip = MakeObject<ChildClipImpl>();
+    LoadNode(*i->childClip, child);
+    i->childClip->name = WideText(child, "name");
+    std::shared_ptr<ContentImpl> content;
+    if (const auto masterId = Integer<uint64_t>(child, "masterClip"); masterId != 0) {
+        auto mc = masterClips_.find(masterId);
+        if (mc == masterClips_.end())
+            Fail("a track item refers to master clip " + std::to_string(masterId) + ", which the file does not hold");
+        i->childClip->masterClip = mc->second;
+        content = mc->second->content;
+    }
+    i->childClip->clip = ClipFromJSON(Member(child, "clip"), content);
+    Claim(*i->chain, item, "chainId");
+    i->chain->SetProjectImpl(project_);
+    ComponentsFromJSON(*i->chain, Array(item, "components"));
+    if (item.contains("leading")) i->leading = TransitionFromJSON(item.at("leading"));
+    if (item.contains("trailing")) i->trailing = TransitionFromJSON(item.at("trailing"));
+    return i;
+}
 
-std::shared_ptr<SequenceImpl> SequenceFromJSON(const json& in, const std::shared_ptr<ProjectImpl>& project,
-                                               const MasterClipsById& masterClips) {
+std::shared_ptr<SequenceImpl> Reader::SequenceFromJSON(const json& in, uint64_t& id) {
     auto s = MakeObject<SequenceImpl>();
-    LoadNode(*s, in, project);
-    s->name = UTF8to16(in.at("name").get<std::string>());
-    auto guid = qelcore::utility::Guid::Parse(in.at("guid").get<std::string>());
-    if (!guid) throw std::runtime_error("bad sequence guid");
-    s->guid = *guid;
+    id = LoadNode(*s, in);
+    s->name = WideText(in, "name");
+    s->guid = GuidOf(in);
     s->videoRate = Ticks(in, "videoRate");
     s->audioRate = Ticks(in, "audioRate");
-    s->width = in.at("width").get<int32_t>();
-    s->height = in.at("height").get<int32_t>();
-    s->lastTrackId = in.at("lastTrackId").get<uint32_t>();
-    for (const auto& group : in.at("groups")) {
+    s->width = Integer<int32_t>(in, "width");
+    s->height = Integer<int32_t>(in, "height");
+    s->lastTrackId = Integer<uint32_t>(in, "lastTrackId");
+    for (const auto& group : Array(in, "groups")) {
         auto g = MakeObject<TrackGroupImpl>();
-        LoadNode(*g, group, project);
-        g->mediaType = group.at("mediaType").get<int32_t>();
+        LoadNode(*g, group);
+        g->mediaType = Integer<int32_t>(group, "mediaType");
         g->frameRate = Ticks(group, "frameRate");
-        g->layout = LayoutFromJSON(group.at("layout"));
-        g->sampleFormat = group.at("sampleFormat").get<int32_t>();
-        g->width = group.at("width").get<int32_t>();
-        g->height = group.at("height").get<int32_t>();
-        g->fieldType = group.at("fieldType").get<int32_t>();
+        g->layout = LayoutFromJSON(group);
+        g->sampleFormat = Integer<int32_t>(group, "sampleFormat");
+        g->width = Integer<int32_t>(group, "width");
+        g->height = Integer<int32_t>(group, "height");
+        g->fieldType = Integer<int32_t>(group, "fieldType");
         g->sequence = s;
-        for (const auto& track : group.at("tracks")) {
+        for (const auto& track : Array(group, "tracks")) {
             auto t = MakeObject<TrackImpl>();
-            LoadNode(*t, track, project);
+            LoadNode(*t, track);
             t->mediaType = g->mediaType;
-            t->trackId = track.at("trackId").get<uint32_t>();
-            t->name = UTF8to16(track.at("name").get<std::string>());
-            t->muted = track.at("muted").get<bool>();
-            t->trackKind = track.at("kind").get<int32_t>();
-            t->layout = LayoutFromJSON(track.at("layout"));
-            t->chain->SetNodeID(track.at("chainId").get<uint64_t>());
-            t->chain->SetProjectImpl(project);
-            ComponentsFromJSON(*t->chain, track.at("components"), project);
+            t->trackId = Integer<uint32_t>(track, "trackId");
+            t->name = WideText(track, "name");
+            t->muted = Flag(track, "muted");
+            t->trackKind = Integer<int32_t>(track, "kind");
+            t->layout = LayoutFromJSON(track);
+            Claim(*t->chain, track, "chainId");
+            t->chain->SetProjectImpl(project_);
+            ComponentsFromJSON(*t->chain, Array(track, "components"));
             t->group = g;
-            for (const auto& item : track.at("items")) {
-                auto i = MakeObject<TrackItemImpl>();
-                LoadNode(*i, item, project);
-                i->start = Ticks(item, "start");
-                i->end = Ticks(item, "end");
-                i->enabled = item.at("enabled").get<bool>();
-                const json& child = item.at("childClip");
-                i->childClip = MakeObject<ChildClipImpl>();
-                LoadNode(*i->childClip, child, project);
-                i->childClip->name = UTF8to16(child.at("name").get<std::string>());
-                auto mc = masterClips.find(child.at("masterClip").get<uint64_t>());
-                if (mc != masterClips.end()) i->childClip->masterClip = mc->second;
-                i->childClip->clip = ClipFromJSON(child.at("clip"), mc != masterClips.end() ? mc->second->content : nullptr, project);
-                i->chain->SetNodeID(item.at("chainId").get<uint64_t>());
-                i->chain->SetProjectImpl(project);
-                ComponentsFromJSON(*i->chain, item.at("components"), project);
-                if (item.contains("leading")) i->leading = TransitionFromJSON(item.at("leading"), project);
-                if (item.contains("trailing")) i->trailing = TransitionFromJSON(item.at("trailing"), project);
-                t->InsertItem(i);
+            // One sort at the end: the file's order is kept among items that start together.
+            for (const auto& item : Array(track, "items")) {
+                auto i = TrackItemFromJSON(item);
+                i->track = t;
+                i->mediaType = t->mediaType;
+                t->items.push_back(i);
             }
+            t->SortItems();
             g->tracks.push_back(t);
         }
         s->groups.push_back(g);
     }
-    for (const auto& marker : in.at("markers")) {
+    for (const auto& marker : Array(in, "markers")) {
         auto m = MakeObject<MarkerImpl>();
-        LoadNode(*m, marker, project);
-        m->type = UTF8to16(marker.at("type").get<std::string>());
-        m->name = UTF8to16(marker.at("name").get<std::string>());
-        m->comment = UTF8to16(marker.at("comment").get<std::string>());
+        LoadNode(*m, marker);
+        m->type = WideText(marker, "type");
+        m->name = WideText(marker, "name");
+        m->comment = WideText(marker, "comment");
         m->start = Ticks(marker, "start");
         m->duration = Ticks(marker, "duration");
         s->markers.push_back(m);
@@ -276,100 +419,139 @@ std::shared_ptr<SequenceImpl> SequenceFromJSON(const json& in, const std::shared
     return s;
 }
 
-std::shared_ptr<ProjectItemImpl> ItemFromJSON(const json& in, const std::shared_ptr<ProjectImpl>& project,
-                                              const MasterClipsById& masterClips) {
-    auto item = MakeObject<ProjectItemImpl>(in.at("type").get<int32_t>(), UTF8to16(in.at("name").get<std::string>()));
-    LoadNode(*item, in, project);
-    if (in.contains("path")) item->SetPath(UTF8to16(in.at("path").get<std::string>()));
+/// One item without its children, not yet in the project.
+std::shared_ptr<ProjectItemImpl> Reader::ItemFromJSON(const json& in) {
+    const auto type = Integer<int32_t>(in, "type");
+    if (type < kProjectItemType_Clip || type > kProjectItemType_Other) Fail("item type " + std::to_string(type) + " is unknown");
+    auto item = MakeObject<ProjectItemImpl>(type, WideText(in, "name"));
+    const uint64_t id = ReadNode(*item, in);
     if (in.contains("masterClip")) {
-        auto mc = masterClips.find(in.at("masterClip").get<uint64_t>());
-        if (mc == masterClips.end()) throw std::runtime_error("clip item without its master clip");
+        const auto masterId = Integer<uint64_t>(in, "masterClip");
+        auto mc = masterClips_.find(masterId);
+        if (mc == masterClips_.end())
+            Fail("item " + std::to_string(id) + " refers to master clip " + std::to_string(masterId) +
+                 ", which the file does not hold");
         item->SetMasterClip(mc->second);
     }
-    if (in.contains("items"))
-        for (const auto& child : in.at("items")) item->InsertChild(ItemFromJSON(child, project, masterClips));
+    // What a save would not write again is refused rather than lost.
+    if (in.contains("path")) {
+        if (!item->IsFileItem()) Fail("item " + std::to_string(id) + " has a path but is no file item");
+        item->SetPath(WideText(in, "path"));
+    }
+    if (in.contains("items") && !item->IsContainer()) Fail("item " + std::to_string(id) + " has items but is no folder");
     return item;
 }
 
-std::shared_ptr<ProjectImpl> ProjectFromJSON(const json& in, const UTF16String& path) {
-    auto project = ProjectImpl::Create(path, nullptr);
-    LoadNode(*project, in, project);
-    auto guid = qelcore::utility::Guid::Parse(in.at("guid").get<std::string>());
-    if (!guid) throw std::runtime_error("bad project guid");
-    project->SetGUID(*guid);
-    const json& settings = in.at("settings");
-    project->GetSettingsImpl()->SetTimeDisplay(qelmediatypes::TimeDisplay(settings.at("timeDisplay").get<int32_t>()));
-    project->GetSettingsImpl()->GetVideoSettingsImpl()->SetFrameRate(Ticks(settings, "frameRate"));
-    project->SetPostLoadStepCount(in.at("postLoadSteps").get<int32_t>());
+/// The root and the tree below it, top down without recursion: each item joins its parent
+/// before it has children of its own, so giving it the project touches it alone.
+void Reader::ItemsFromJSON(const json& in) {
+    auto root = ItemFromJSON(in);
+    if (root->GetType() != kProjectItemType_Root) Fail("the root item is not of the root type");
+    project_->SetRoot(root);
+    struct Pending {
+        const json* in;
+        ProjectItemImpl* item;
+        size_t depth;
+    };
+    std::vector<Pending> pending{{&in, root.get(), 0}};
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        if (!next.in->contains("items")) continue;
+        const json& children = Array(*next.in, "items");
+        if (!children.empty() && next.depth == kMaxItemDepth)
+            Fail("folders are nested deeper than " + std::to_string(kMaxItemDepth) + " levels");
+        for (const auto& child : children) {
+            auto item = ItemFromJSON(child);
+            if (item->GetType() == kProjectItemType_Root) Fail("an item below the root is of the root type");
+            next.item->InsertChild(item);
+            pending.push_back({&child, item.get(), next.depth + 1});
+        }
+    }
+}
+
+std::shared_ptr<ProjectImpl> Reader::Read(const json& in) {
+    LoadNode(*project_, in);
+    project_->SetGUID(GuidOf(in));
+    const json& settings = Member(in, "settings");
+    project_->GetSettingsImpl()->SetTimeDisplay(qelmediatypes::TimeDisplay(Integer<int32_t>(settings, "timeDisplay")));
+    project_->GetSettingsImpl()->GetVideoSettingsImpl()->SetFrameRate(Ticks(settings, "frameRate"));
+    project_->SetPostLoadStepCount(Integer<int32_t>(in, "postLoadSteps"));
 
     std::map<uint64_t, std::shared_ptr<MediaImpl>> media;
-    for (const auto& m : in.at("media")) {
-        auto impl = MakeObject<MediaImpl>(UTF8to16(m.at("path").get<std::string>()));
-        LoadNode(*impl, m, project);
-        project->AdoptMedia(impl);
-        media[impl->GetNodeID()] = impl;
+    for (const auto& m : Array(in, "media")) {
+        auto impl = MakeObject<MediaImpl>(WideText(m, "path"));
+        media[LoadNode(*impl, m)] = impl;
+        project_->AdoptMedia(impl);
     }
-    MasterClipsById masterClips;
     std::map<std::shared_ptr<ContentImpl>, uint64_t> sequenceContents;
-    for (const auto& m : in.at("masterClips")) {
+    for (const auto& m : Array(in, "masterClips")) {
         auto clip = MakeObject<MasterClipImpl>();
-        LoadNode(*clip, m, project);
-        clip->name = UTF8to16(m.at("name").get<std::string>());
-        const json& content = m.at("content");
+        const uint64_t clipId = LoadNode(*clip, m);
+        clip->name = WideText(m, "name");
+        const json& content = Member(m, "content");
         clip->content = MakeObject<ContentImpl>();
-        LoadNode(*clip->content, content, project);
-        clip->content->name_ = UTF8to16(content.at("name").get<std::string>());
+        LoadNode(*clip->content, content);
+        clip->content->name_ = WideText(content, "name");
         clip->content->length_ = Ticks(content, "length");
         if (content.contains("media")) {
-            auto it = media.find(content.at("media").get<uint64_t>());
-            if (it == media.end()) throw std::runtime_error("master clip without its media");
+            auto it = media.find(Integer<uint64_t>(content, "media"));
+            if (it == media.end()) Fail("master clip " + std::to_string(clipId) + " refers to media the file does not hold");
             clip->content->media = it->second;
         }
         if (content.contains("sequence")) {
             clip->content->isSequence = true;
-            sequenceContents[clip->content] = content.at("sequence").get<uint64_t>();
+            sequenceContents[clip->content] = Integer<uint64_t>(content, "sequence");
         }
-        for (const auto& c : m.at("clips")) {
-            auto impl = ClipFromJSON(c, clip->content, project);
-            clip->clips[impl->mediaType] = impl;
+        for (const auto& c : Array(m, "clips")) {
+            auto impl = ClipFromJSON(c, clip->content);
+            if (!clip->clips.emplace(impl->mediaType, impl).second)
+                Fail("master clip " + std::to_string(clipId) + " holds two clips of media type " +
+                     std::to_string(impl->mediaType));
         }
-        project->AdoptMasterClip(clip);
-        masterClips[clip->GetNodeID()] = clip;
+        project_->AdoptMasterClip(clip);
+        masterClips_[clipId] = clip;
     }
     std::map<uint64_t, std::shared_ptr<SequenceImpl>> sequences;
-    for (const auto& s : in.at("sequences")) {
-        auto sequence = SequenceFromJSON(s, project, masterClips);
-        project->AdoptSequence(sequence);
-        sequences[sequence->GetNodeID()] = sequence;
+    for (const auto& s : Array(in, "sequences")) {
+        uint64_t id = 0;
+        auto sequence = SequenceFromJSON(s, id);
+        project_->AdoptSequence(sequence);
+        sequences[id] = sequence;
     }
     for (auto& [content, id] : sequenceContents) {
         auto it = sequences.find(id);
-        if (it == sequences.end()) throw std::runtime_error("sequence content without its sequence");
+        if (it == sequences.end()) Fail("a sequence clip refers to sequence " + std::to_string(id) + ", which the file does not hold");
         content->sequence = it->second;
     }
-    project->SetRoot(ItemFromJSON(in.at("root"), project, masterClips));
-    for (const auto& log : in.at("loadLog")) {
+    ItemsFromJSON(Member(in, "root"));
+    for (const auto& log : Array(in, "loadLog")) {
         ProjectLog projectLog;
-        for (const auto& e : log.at("entries")) {
-            const qelcore::utility::ImmutableString matchName(e.at("matchName").get<std::string>());
+        for (const auto& e : Array(log, "entries")) {
+            const qelcore::utility::ImmutableString matchName(Text(e, "matchName"));
+            const auto type = Integer<int32_t>(e, "type");
+            const auto result = Integer<int32_t>(e, "result");
             if (e.contains("optional")) {
                 const json& o = e.at("optional");
-                OptionalLoadLogData data{Ticks(o, "start"), Ticks(o, "edit"), o.at("track").get<uint64_t>(),
-                                         o.at("sequence").get<std::string>(), o.at("clip").get<std::string>()};
-                projectLog.AddEntry(e.at("type").get<int32_t>(), ProjectLoadLogEntry(e.at("result").get<int32_t>(), matchName, data));
+                OptionalLoadLogData data{Ticks(o, "start"), Ticks(o, "edit"), Integer<uint64_t>(o, "track"),
+                                         Text(o, "sequence"), Text(o, "clip")};
+                projectLog.AddEntry(type, ProjectLoadLogEntry(result, matchName, data));
             } else {
-                projectLog.AddEntry(e.at("type").get<int32_t>(), ProjectLoadLogEntry(e.at("result").get<int32_t>(), matchName));
+                projectLog.AddEntry(type, ProjectLoadLogEntry(result, matchName));
             }
         }
-        project->LoadLog().push_back(projectLog);
+        project_->LoadLog().push_back(projectLog);
     }
-    project->SetDirty(false);
-    return project;
+    // A file that is open already keeps the fresh ids its nodes were made with: no two live
+    // nodes share an id, and so no two projects a station.
+    ClaimNodeIDs(ids_);
+    project_->SetDirty(false);
+    return project_;
 }
 
 }  // namespace
 
-std::string SequenceToJSON(const SequenceImpl& sequence) { return SequenceToJSONValue(sequence).dump(1, '\t'); }
+std::string SequenceToJSON(const SequenceImpl& sequence) { return Dump(SequenceToJSONValue(sequence)); }
 
 std::string ProjectToJSON(const ProjectImpl& project) {
     json out = NodeJSON(project);
@@ -378,7 +560,7 @@ std::string ProjectToJSON(const ProjectImpl& project) {
                 {"settings", {{"timeDisplay", settings->GetTimeDisplay().value},
                               {"frameRate", settings->GetVideoSettingsImpl()->GetFrameRate().GetTicks()}}},
                 {"postLoadSteps", project.GetPostLoadStepCount()}, {"media", json::array()},
-                {"masterClips", json::array()}, {"sequences", json::array()}, {"root", ItemToJSON(*project.GetRoot())},
+                {"masterClips", json::array()}, {"sequences", json::array()}, {"root", ItemsToJSON(*project.GetRoot())},
                 {"loadLog", LoadLogToJSON(project.LoadLog())}});
     for (const auto& m : project.Media()) {
         json media = NodeJSON(*m);
@@ -397,10 +579,11 @@ std::string ProjectToJSON(const ProjectImpl& project) {
         out["masterClips"].push_back(mc);
     }
     for (const auto& s : project.Sequences()) out["sequences"].push_back(SequenceToJSONValue(*s));
-    return out.dump(1, '\t');
+    return Dump(out);
 }
 
-int32_t SaveProjectFile(const ProjectImpl& project, const UTF16String& path, const InterfaceRef<IProgress>& progress) {
+int32_t SaveProjectFile(const ProjectImpl& project, const UTF16String& path, const InterfaceRef<IProgress>& progress,
+                        std::string* error) {
     if (path.empty()) return qelcore::codes::kGeneralFailure;
     constexpr uint64_t kSteps = 2;  // build the text, then write it
     if (progress) progress->StartProgress(1, kSteps);
@@ -408,7 +591,14 @@ int32_t SaveProjectFile(const ProjectImpl& project, const UTF16String& path, con
         if (progress) progress->EndProgress();
         return code;
     };
-    const std::string text = ProjectToJSON(project);
+    std::string text;
+    try {
+        text = ProjectToJSON(project);
+    } catch (const std::exception& e) {
+        // Too deep a tree, or text that is not UTF-8: a file no open could read is not written.
+        if (error) *error = e.what();
+        return end(qelcore::codes::kGeneralFailure);
+    }
     if (progress && progress->UpdateProgress(1)) return end(qelcore::codes::kUserCancelled);
     try {
         // The temporary goes away uncommitted on every early return: the old file stays.
@@ -420,29 +610,41 @@ int32_t SaveProjectFile(const ProjectImpl& project, const UTF16String& path, con
         }
         if (progress && progress->UpdateProgress(2)) return end(qelcore::codes::kUserCancelled);
         save.Commit();
-    } catch (const qelcore::filesupport::file_exception&) {
+    } catch (const qelcore::filesupport::file_exception& e) {
+        if (error) *error = e.what();
         return end(qelcore::codes::kGeneralFailure);
     }
     return end(0);
 }
 
-int32_t LoadProjectFile(const UTF16String& path, std::shared_ptr<ProjectImpl>& project) {
+int32_t LoadProjectFile(const UTF16String& path, std::shared_ptr<ProjectImpl>& project, std::string* error) {
+    project.reset();
+    auto fail = [&](int32_t code, const std::string& text) {
+        if (error) *error = text;
+        return code;
+    };
     std::ifstream file(std::filesystem::path(UTF16to8(path)), std::ios::binary);
-    if (!file) return qelcore::codes::kGeneralFailure;
+    if (!file) return fail(qelcore::codes::kGeneralFailure, "the file cannot be read");
     std::stringstream buffer;
     buffer << file.rdbuf();
     try {
-        const json in = json::parse(buffer.str());
-        if (!in.is_object() || in.value("format", std::string()) != kProjectFileFormat) return qelcore::codes::kGeneralFailure;
-        const int version = in.value("version", 0);
-        if (version > kProjectFileVersion) return qelcore::codes::kProjectFromNewerVersion;
-        if (version < 1) return qelcore::codes::kGeneralFailure;
-        project = ProjectFromJSON(in, path);
+        // The parser keeps its nesting on the heap; the limit keeps what follows small.
+        const json in = json::parse(buffer.str(), [](int depth, json::parse_event_t, json&) {
+            if (depth > kMaxJSONDepth) Fail("the text is nested deeper than " + std::to_string(kMaxJSONDepth) + " levels");
+            return true;
+        });
+        if (!in.is_object() || !in.contains("format") || !in["format"].is_string() || in["format"] != kProjectFileFormat)
+            return fail(qelcore::codes::kGeneralFailure, "not a project file");
+        const auto version = Integer<int64_t>(in, "version");
+        if (version > kProjectFileVersion) return fail(qelcore::codes::kProjectFromNewerVersion, "a newer version");
+        if (version < 1) return fail(qelcore::codes::kGeneralFailure, "version " + std::to_string(version) + " is unknown");
+        project = Reader(ProjectImpl::Create(path, nullptr)).Read(in);
         return 0;
-    } catch (const std::exception&) {
-        // Syntax, a missing member, a wrong type or a dangling reference: a bad file.
+    } catch (const std::exception& e) {
+        // Syntax, a missing member, a wrong type, a number out of range or a dangling
+        // reference: a bad file, and nothing of it is kept.
         project.reset();
-        return qelcore::codes::kGeneralFailure;
+        return fail(qelcore::codes::kGeneralFailure, e.what());
     }
 }
 

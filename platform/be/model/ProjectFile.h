@@ -11,15 +11,25 @@ namespace BE::model {
 
 inline constexpr const char* kProjectFileFormat = "strandel-project";
 inline constexpr int kProjectFileVersion = 1;
+/// Deepest an item may sit below the root, for open and save alike.
+inline constexpr size_t kMaxItemDepth = 1000;
+/// Deepest nesting of the file's text (two levels per folder and room for the rest).
+inline constexpr int kMaxJSONDepth = 2 * int(kMaxItemDepth) + 16;
 
-/// The project as the text of its file.
+/// The project as the text of its file; throws when it cannot be one (folders nested deeper
+/// than kMaxItemDepth, text that is not UTF-8).
 std::string ProjectToJSON(const ProjectImpl& project);
 /// One sequence as JSON (the file's form), for tests that compare a whole sequence.
 std::string SequenceToJSON(const SequenceImpl& sequence);
 /// Writes the file through a temporary beside it, renamed at the end; progress per part,
-/// abort → kUserCancelled with the old file kept. 0 or a negative code.
-int32_t SaveProjectFile(const ProjectImpl& project, const UTF16String& path, const InterfaceRef<IProgress>& progress);
-/// Reads a file; negative on a missing or bad file (a newer version: kProjectFromNewerVersion).
-int32_t LoadProjectFile(const UTF16String& path, std::shared_ptr<ProjectImpl>& project);
+/// abort → kUserCancelled with the old file kept. 0 or a negative code; `error` (when given)
+/// says why a save failed.
+int32_t SaveProjectFile(const ProjectImpl& project, const UTF16String& path, const InterfaceRef<IProgress>& progress,
+                        std::string* error = nullptr);
+/// Reads a file; negative (and no project) on a missing or bad file, with `error` (when
+/// given) saying what is wrong; a newer version answers kProjectFromNewerVersion. The nodes
+/// keep the ids they were saved with unless those are in use already (the file is open):
+/// then they get fresh ones. The GUID is always the file's.
+int32_t LoadProjectFile(const UTF16String& path, std::shared_ptr<ProjectImpl>& project, std::string* error = nullptr);
 
 }  // namespace BE::model

@@ -16,6 +16,18 @@ using qelcore::classref::QueryInterfaces;
 
 ProjectItemImpl::ProjectItemImpl(int32_t type, UTF16String name) : type_(type), name_(std::move(name)) {}
 
+ProjectItemImpl::~ProjectItemImpl() {
+    // Children only this item holds give theirs to the stack before they go, so each one
+    // dies without a subtree below it.
+    std::vector<std::shared_ptr<ProjectItemImpl>> pending = std::move(children_);
+    while (!pending.empty()) {
+        auto item = std::move(pending.back());
+        pending.pop_back();
+        if (item.use_count() == 1)
+            for (auto& child : item->children_) pending.push_back(std::move(child));
+    }
+}
+
 void* ProjectItemImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (iid == ids::kIProjectItemContainer) return IsContainer() ? static_cast<IProjectItemContainer*>(this) : nullptr;
     if (iid == ids::kIFileProjectItem) return IsFileItem() ? static_cast<IFileProjectItem*>(this) : nullptr;
@@ -83,9 +95,15 @@ void ProjectItemImpl::RemoveChild(const ProjectItemImpl& child) {
 }
 
 void ProjectItemImpl::SetProjectRecursive(const std::shared_ptr<ProjectImpl>& project) {
-    SetProjectImpl(project);
-    if (masterClip_ && project) project->AdoptMasterClip(masterClip_);
-    for (const auto& child : children_) child->SetProjectRecursive(project);
+    std::vector<ProjectItemImpl*> pending{this};
+    while (!pending.empty()) {
+        auto* item = pending.back();
+        pending.pop_back();
+        item->SetProjectImpl(project);
+        if (item->masterClip_ && project) project->AdoptMasterClip(item->masterClip_);
+        // Reversed onto the stack: the walk stays in tree order, as is the order clips are adopted.
+        for (auto it = item->children_.rbegin(); it != item->children_.rend(); ++it) pending.push_back(it->get());
+    }
 }
 
 // ---- Settings and selections ------------------------------------------------------------

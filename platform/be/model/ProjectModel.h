@@ -28,6 +28,8 @@ class ProjectItemImpl :
                         public INotification {
 public:
     ProjectItemImpl(int32_t type, UTF16String name);
+    /// Lets go of the subtree level by level, so no depth of folders runs out of stack.
+    ~ProjectItemImpl() override;
     void* QueryMap(const qelcore::utility::Guid& iid) override;
 
     int32_t GetType() const override { return type_; }
@@ -61,7 +63,7 @@ public:
     void InsertChild(const std::shared_ptr<ProjectItemImpl>& child, size_t index = SIZE_MAX);
     /// Detaches the child; the subtree below it stays as it is.
     void RemoveChild(const ProjectItemImpl& child);
-    /// Gives the subtree its project (empty to detach).
+    /// Gives the subtree its project (empty to detach); walks it without recursion.
     void SetProjectRecursive(const std::shared_ptr<ProjectImpl>& project);
 
 private:

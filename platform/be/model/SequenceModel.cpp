@@ -210,8 +210,10 @@ InterfaceRef<IComponentChain> TrackImpl::GetComponentChain() const { return Ref<
 void TrackImpl::InsertItem(const std::shared_ptr<TrackItemImpl>& item) {
     item->track = std::dynamic_pointer_cast<TrackImpl>(GetSharedFromThis());
     item->mediaType = mediaType;
-    items.push_back(item);
-    SortItems();
+    // After the items that start at the same time: the order a stable sort would give.
+    auto at = std::upper_bound(items.begin(), items.end(), item->start,
+                               [](TickTime start, const auto& other) { return start < other->start; });
+    items.insert(at, item);
 }
 
 void TrackImpl::SortItems() {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "be/Project.h"
+#include "be/Sequence.h"
+
+// Checked reads of the project file's members: a member that is missing, of another kind or
+// out of its field's range throws FileError with words for the log, never a value cast out
+// of range.
+namespace BE::model {
+
+/// What is wrong with a file.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Fail(const std::string& text);
+
+const nlohmann::json& Member(const nlohmann::json& in, const char* key);
+const nlohmann::json& Array(const nlohmann::json& in, const char* key);
+
+/// `value` (named `what` in the error) as a T: a fraction, or a value outside T's range, is refused.
+template <typename T>
+T IntegerOf(const nlohmann::json& value, const char* what) {
+    if (value.is_number_unsigned()) {
+        if (const auto number = value.get<uint64_t>(); std::in_range<T>(number)) return static_cast<T>(number);
+    } else if (value.is_number_integer()) {
+        if (const auto number = value.get<int64_t>(); std::in_range<T>(number)) return static_cast<T>(number);
+    } else {
+        Fail(std::string("\"") + what + "\" is not an integer");
+    }
+    Fail(std::string("\"") + what + "\" is out of range (" + value.dump() + ")");
+}
+
+template <typename T>
+T Integer(const nlohmann::json& in, const char* key) {
+    return IntegerOf<T>(Member(in, key), key);
+}
+
+double Real(const nlohmann::json& in, const char* key);
+/// A number within float's range.
+float Single(const nlohmann::json& in, const char* key);
+std::string Text(const nlohmann::json& in, const char* key);
+UTF16String WideText(const nlohmann::json& in, const char* key);
+bool Flag(const nlohmann::json& in, const char* key);
+TickTime Ticks(const nlohmann::json& in, const char* key);
+
+}  // namespace BE::model

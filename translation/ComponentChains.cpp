@@ -157,6 +157,76 @@ bool IsChannelVolumeModified(const InterfaceRef<BE::IComponent>& component) {
 
 namespace {
 
+/// Special positions of the session's active automation.
+constexpr int32_t kSelectVolume = -16;
+constexpr int32_t kSelectPanner = -15;
+constexpr int32_t kSelectConfigurationGain = -14;
+constexpr uint32_t kNoParamIndex = 0xFFFFFFFFu;
+constexpr uint32_t kMaxRackPosition = 16;
+
+template <typename Session>
+void SelectActiveComponent(const InterfaceRef<BE::IComponent>& panner, const ComponentOwnerRef& owner, Session* session) {
+    InterfaceRef<BE::IComponentChain> chain;
+    if (!GetComponentChain(owner, chain) || !session) return;
+    auto properties = Query<BE::IProperties>(chain);
+    if (properties.IsEmpty()) return;
+    // A key of another type (a damaged project) reads as absent.
+    auto read = [&](const PropertyKey& key, unsigned int fallback) {
+        unsigned int value = fallback;
+        if (!ReadOfOwnType([&] { return GetUIntProperty(properties, key, value); })) value = fallback;
+        return value;
+    };
+    const unsigned int active = read(tbs::constants::kActiveComponentID, 0);
+    if (!panner.IsEmpty() && panner->GetComponentID() == active) {
+        session->SetActiveAutomation(kSelectPanner, 0);
+        return;
+    }
+    if (active == 0) return;
+    auto component = chain->GetComponentByID(active);
+    const unsigned int param = read(tbs::constants::kActiveComponentParamIndex, kNoParamIndex);
+    if (IsAudioConfigComponent(component)) {
+        if (param == 0) session->SetActiveAutomation(kSelectVolume, 0);
+        if (param == 1) session->SetActiveAutomation(kSelectConfigurationGain, 1);
+        return;
+    }
+    if (component.IsEmpty()) return;
+    if (IsVolumeComponent(component) || IsChannelVolumeComponent(component)) {
+        session->SetActiveAutomation(kSelectVolume, 0);
+        return;
+    }
+    if (param == kNoParamIndex || param == kBypassParamIndex) return;
+
+    uint32_t position = chain->GetComponentIndex(component);
+    if (!NoConfigComponentBefore(component, chain)) {
+        position -= 2;
+    } else {
+        if (IsPrecededByVolumeComponent(component, chain, false)) position -= 1;
+        InterfaceRef<BE::IComponent> channelVolume;
+        // A modified channel volume becomes a rack effect of its own and keeps its place.
+        if (IsPrecededByVolumeComponent(component, chain, true) && FindChannelVolumeComponent(owner, channelVolume) &&
+            !IsChannelVolumeModified(channelVolume))
+            position -= 1;
+    }
+    // A position that went below zero wraps far past the rack and is dropped.
+    if (position < kMaxRackPosition) session->SetActiveAutomation(static_cast<int32_t>(position), static_cast<int32_t>(param - 1));
+}
+
+}  // namespace
+
+int ReadActiveComponent(const InterfaceRef<BE::IComponent>& panner, const InterfaceRef<BE::ITrackItem>& owner,
+                        tbses::IEditAudioClip* sessionClip, const boost::intrusive_ptr<ReadTranslationContext>&) {
+    SelectActiveComponent(panner, owner, sessionClip);
+    return 0;
+}
+
+int ReadActiveComponent(const InterfaceRef<BE::IComponent>& panner, const InterfaceRef<BE::ITrack>& owner,
+                        tbses::IEditAudioTrack* sessionTrack, const boost::intrusive_ptr<ReadTranslationContext>&) {
+    SelectActiveComponent(panner, owner, sessionTrack);
+    return 0;
+}
+
+namespace {
+
 template <typename T, typename Converter, typename CopyToLane>
 int TranslateParamToLane(const InterfaceRef<BE::IComponentParam>& param, uint32_t index,
                          const boost::intrusive_ptr<ReadTranslationContext>& context, tbses::IEditAudioComponent* component,

@@ -67,6 +67,15 @@ bool IsComponentBypassed(const InterfaceRef<BE::IComponent>& component);
 /// varies or is not at unity.
 bool IsChannelVolumeModified(const InterfaceRef<BE::IComponent>& component);
 
+/// The chain's active component and parameter ("VX.ComponentChain.ActiveComponentID",
+/// "VX.ComponentChain.ActiveComponentParamIndex") onto the session clip's or track's active
+/// automation, counting session rack effects only (built-in volumes that do not become rack
+/// effects are not counted). Always 0; selects nothing where it cannot.
+int ReadActiveComponent(const InterfaceRef<BE::IComponent>& panner, const InterfaceRef<BE::ITrackItem>& owner,
+                        tbses::IEditAudioClip* sessionClip, const boost::intrusive_ptr<ReadTranslationContext>& context);
+int ReadActiveComponent(const InterfaceRef<BE::IComponent>& panner, const InterfaceRef<BE::ITrack>& owner,
+                        tbses::IEditAudioTrack* sessionTrack, const boost::intrusive_ptr<ReadTranslationContext>& context);
+
 /// The parameter's static value (through `staticConverter` when set) onto the session
 /// parameter `index`; for a parameter that varies, also its keys onto the parameter's lane.
 /// 1 for an empty parameter or component; 0 for a constant parameter; else the lane copy's.

@@ -288,3 +288,106 @@ TEST_F(WriteParamKeyframesTest, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Selection {
+    int32_t position;
+    int32_t parameter;
+    bool operator==(const Selection&) const = default;
+};
+
+struct ActiveCase {
+    const char* name;
+    uint32_t activeId;
+    std::optional<uint32_t> paramIndex;
+    std::optional<Selection> expected;
+    bool channelVolumeModified = false;
+};
+
+class ReadActiveComponentTest : public ComponentChainsTest {
+protected:
+    void SetActive(const std::shared_ptr<BE::model::ComponentChainImpl>& chain, uint32_t id, std::optional<uint32_t> param) {
+        chain->Properties().Clear();
+        if (id != 0) chain->Properties().Write(BE::IProperties::Key("VX.ComponentChain.ActiveComponentID"), BE::SerializeableValue<uint32_t>(id), 1);
+        if (param)
+            chain->Properties().Write(BE::IProperties::Key("VX.ComponentChain.ActiveComponentParamIndex"),
+                                      BE::SerializeableValue<uint32_t>(*param), 1);
+    }
+    template <typename Session>
+    static std::optional<Selection> Selected(const Session& session) {
+        Selection s{};
+        return session.GetActiveAutomation(s.position, s.parameter) ? std::optional<Selection>(s) : std::nullopt;
+    }
+    ComponentPtr Configuration(uint32_t id) {
+        auto component = builder.Component("Tembrel.Channels", id, {builder.FloatParam(1.0f), builder.FloatParam(1.0f)});
+        component->hasAudioConfig = true;
+        component->configFlags = 1;
+        return component;
+    }
+};
+
+TEST_F(ReadActiveComponentTest, ClipChainSelectsRackPositionsAndSpecialTargets) {
+    auto seq = builder.Sequence(u"S").AudioTrack(u"A1", {{u"A", 0, 4}});
+    auto channelVolume = builder.ChannelVolume(11);
+    auto panner = builder.Component("Tembrel.StereoPanner", 99, {builder.FloatParam(0.5f)});
+    seq.Chain(0, 0,
+              {builder.Volume(10), channelVolume, builder.Effect("Fx.A", 12, {builder.FloatParam(0), builder.FloatParam(0)}),
+               builder.Effect("Fx.B", 13, {builder.FloatParam(0)})});
+    const std::vector<ActiveCase> cases = {
+        {"effect behind both built-ins", 12, 2, Selection{0, 1}},
+        {"a modified channel volume keeps its place", 12, 2, Selection{1, 1}, true},
+        {"the second effect", 13, 1, Selection{1, 0}},
+        {"the bypass parameter", 12, 0, std::nullopt},
+        {"no parameter index", 12, std::nullopt, std::nullopt},
+        {"the volume", 10, 1, Selection{-16, 0}},
+        {"the channel volume", 11, 3, Selection{-16, 0}},
+        {"the panner, whatever the parameter", 99, 7, Selection{-15, 0}},
+        {"no active component", 0, 1, std::nullopt},
+        {"an unknown component", 77, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        channelVolume->params[1]->floatValue = c.channelVolumeModified ? 0.5f : kUnityVolumeLevel;
+        SetActive(seq.Item(0, 0)->chain, c.activeId, c.paramIndex);
+        tbses::MemoryClip clip;
+        EXPECT_EQ(tbs::project::ReadActiveComponent(Ref(panner), seq.ItemRef(0, 0), &clip, ReadContext()), 0);
+        EXPECT_EQ(Selected(clip), c.expected);
+    }
+
+    // Missing inputs select nothing and still answer 0.
+    SetActive(seq.Item(0, 0)->chain, 12, 1);
+    EXPECT_EQ(tbs::project::ReadActiveComponent({}, seq.ItemRef(0, 0), nullptr, ReadContext()), 0);
+    tbses::MemoryClip clip;
+    EXPECT_EQ(tbs::project::ReadActiveComponent({}, InterfaceRef<BE::ITrackItem>(), &clip, ReadContext()), 0);
+    EXPECT_FALSE(Selected(clip));
+}
+
+TEST_F(ReadActiveComponentTest, TrackChainBehindAnAudioConfigurationComponent) {
+    auto seq = builder.Sequence(u"S").AudioTrack(u"A1", {});
+    std::vector<ComponentPtr> chain = {Configuration(20), builder.Effect("Fx.A", 21, {builder.FloatParam(0)}),
+                                       builder.Effect("Fx.B", 22, {builder.FloatParam(0)}),
+                                       builder.Effect("Fx.C", 23, {builder.FloatParam(0)})};
+    for (uint32_t i = 0; i < 16; ++i) chain.push_back(builder.Effect("Fx.More", 30 + i, {builder.FloatParam(0)}));
+    seq.TrackChain(0, chain);
+    auto trackImpl = seq.Impl()->FindGroup(BE::kMediaType_Audio)->tracks[0];
+    const auto track = BE::model::Ref<BE::ITrack>(trackImpl);
+    const std::vector<ActiveCase> cases = {
+        {"configuration, parameter 0", 20, 0, Selection{-16, 0}},
+        {"configuration, parameter 1", 20, 1, Selection{-14, 1}},
+        {"configuration, another parameter", 20, 2, std::nullopt},
+        {"right behind the configuration: below zero", 21, 1, std::nullopt},
+        {"two behind it", 23, 1, Selection{1, 0}},
+        {"the last rack position", 43, 1, Selection{15, 0}},
+        {"past the rack", 44, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetActive(trackImpl->chain, c.activeId, c.paramIndex);
+        tbses::MemoryTrack session;
+        EXPECT_EQ(tbs::project::ReadActiveComponent({}, track, &session, ReadContext()), 0);
+        EXPECT_EQ(Selected(session), c.expected);
+    }
+}
+
+}  // namespace

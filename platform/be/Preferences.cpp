@@ -1,6 +1,7 @@
 #include "be/Preferences.h"
 
 #include <expat.h>
+#include <unicode/utf8.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 
 #include "be/BackendServices.h"
+#include "qelcore/BinaryEncoding.h"
 #include "qelcore/CallLog.h"
 #include "qelcore/ResultCodes.h"
 #include "qelcore/SafeSave.h"
@@ -60,6 +62,24 @@ PreferencesState& TheState() {
 constexpr uintmax_t kMaxFileBytes = 4u << 20;
 constexpr int kMaxDepth = 8;
 
+// Whether XML can carry the text as it is: valid UTF-8 of characters that XML allows (no
+// control characters but tab, line feed and carriage return, no NUL, no U+FFFE or U+FFFF).
+bool IsXmlText(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    if (text.size() > size_t(INT32_MAX)) return false;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                             (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+// Escapes what XML would otherwise change: markup, and the white space that an attribute
+// value is normalised by (tab, line feed) or that any text loses (carriage return).
 std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -68,6 +88,8 @@ std::string Escape(const std::string& text) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
+            case '\t': out += "&#x9;"; break;
+            case '\n': out += "&#xA;"; break;
             case '\r': out += "&#xD;"; break;
             default: out += c;
         }
@@ -75,18 +97,36 @@ std::string Escape(const std::string& text) {
     return out;
 }
 
+std::string Base64(const std::string& text) {
+    std::string out;
+    qelcore::utility::EncodeBinaryDataToUTF8String(std::vector<uint8_t>(text.begin(), text.end()), out);
+    return out;
+}
+
+// Text that XML cannot carry is written in base64, marked by the attribute `name`.
+std::string TextAttribute(const char* name, const std::string& text) {
+    if (IsXmlText(text)) return std::string(" ") + name + "=\"" + Escape(text) + "\"";
+    return std::string(" ") + name + "-base64=\"" + Base64(text) + "\"";
+}
+std::string ContentEncoding(const std::string& text) { return IsXmlText(text) ? "" : " encoding=\"base64\""; }
+std::string Content(const std::string& text) { return IsXmlText(text) ? Escape(text) : Base64(text); }
+
 std::string Serialize(const PreferenceValues& v) {
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<StrandelPreferences version=\"1\">\n";
     if (v.firstRun) xml << "  <FirstRun>" << (*v.firstRun ? "true" : "false") << "</FirstRun>\n";
-    if (v.databasePath)
-        xml << "  <MediaCacheDatabasePath flag=\"" << (v.databasePathFlag ? "true" : "false") << "\">"
-            << Escape(qelcore::string::UTF16to8(*v.databasePath)) << "</MediaCacheDatabasePath>\n";
-    if (v.filesPath)
-        xml << "  <MediaCacheFilesPath>" << Escape(qelcore::string::UTF16to8(*v.filesPath)) << "</MediaCacheFilesPath>\n";
+    if (v.databasePath) {
+        const std::string path = qelcore::string::UTF16to8(*v.databasePath);
+        xml << "  <MediaCacheDatabasePath flag=\"" << (v.databasePathFlag ? "true" : "false") << "\""
+            << ContentEncoding(path) << ">" << Content(path) << "</MediaCacheDatabasePath>\n";
+    }
+    if (v.filesPath) {
+        const std::string path = qelcore::string::UTF16to8(*v.filesPath);
+        xml << "  <MediaCacheFilesPath" << ContentEncoding(path) << ">" << Content(path) << "</MediaCacheFilesPath>\n";
+    }
     for (const auto& [key, value] : v.properties)
-        xml << "  <Property key=\"" << Escape(key) << "\" type=\"" << value.first << "\">" << Escape(value.second)
-            << "</Property>\n";
+        xml << "  <Property" << TextAttribute("key", key) << " type=\"" << value.first << "\""
+            << ContentEncoding(value.second) << ">" << Content(value.second) << "</Property>\n";
     xml << "</StrandelPreferences>\n";
     return xml.str();
 }
@@ -151,20 +191,52 @@ private:
             if (self->text_ != "true" && self->text_ != "false") return Fail(self);
             v.firstRun = self->text_ == "true";
         } else if (element == "MediaCacheDatabasePath") {
-            v.databasePath = qelcore::string::UTF8to16(self->text_);
+            std::string path;
+            if (!self->DecodedContent(path)) return Fail(self);
+            v.databasePath = qelcore::string::UTF8to16(path);
             v.databasePathFlag = self->attributes_["flag"] == "true";
         } else if (element == "MediaCacheFilesPath") {
-            v.filesPath = qelcore::string::UTF8to16(self->text_);
+            std::string path;
+            if (!self->DecodedContent(path)) return Fail(self);
+            v.filesPath = qelcore::string::UTF8to16(path);
         } else if (element == "Property") {
-            const std::string key = self->attributes_["key"];
+            std::string key, text;
             char* end = nullptr;
             const std::string type = self->attributes_["type"];
             const unsigned long code = std::strtoul(type.c_str(), &end, 10);
-            if (key.empty() || type.empty() || *end != '\0' ||
-                !CreateSerializeableValue(static_cast<uint32_t>(code), self->text_))
+            if (!self->DecodedAttribute("key", key) || !self->DecodedContent(text) || type.empty() || *end != '\0' ||
+                code > UINT32_MAX || !CreateSerializeableValue(static_cast<uint32_t>(code), text))
                 return Fail(self);
-            v.properties[key] = {static_cast<uint32_t>(code), self->text_};
+            v.properties[key] = {static_cast<uint32_t>(code), text};
         }
+    }
+
+    static bool DecodeBase64(const std::string& encoded, std::string& text) {
+        std::vector<uint8_t> bytes;
+        if (!qelcore::utility::DecodeBinaryDataFromUTF8String(encoded, bytes)) return false;
+        text.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    // An element's text, plain or (encoding="base64") encoded; false for another encoding.
+    bool DecodedContent(std::string& text) const {
+        const auto encoding = attributes_.find("encoding");
+        if (encoding == attributes_.end()) {
+            text = text_;
+            return true;
+        }
+        return encoding->second == "base64" && DecodeBase64(text_, text);
+    }
+    // The attribute `name` or its base64 form `name`-base64; exactly one must be there (an empty
+    // value is a value).
+    bool DecodedAttribute(const std::string& name, std::string& text) const {
+        const auto plain = attributes_.find(name);
+        const auto encoded = attributes_.find(name + "-base64");
+        if ((plain == attributes_.end()) == (encoded == attributes_.end())) return false;
+        if (plain != attributes_.end()) {
+            text = plain->second;
+            return true;
+        }
+        return DecodeBase64(encoded->second, text);
     }
 
     XML_Parser parser_;

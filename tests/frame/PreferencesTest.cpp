@@ -108,6 +108,56 @@ TEST_F(PreferencesTest, AFileWrittenByTheBackEndIsLoadedBack) {
     EXPECT_FALSE(Prefs()->IsFirstRun());  // the overrides ran
 }
 
+// Whatever text a key, a value or a path holds, the saved file is well-formed XML (xmllint
+// judges it) and reads back the same.
+TEST_F(PreferencesTest, EveryTextReadsBackAsSavedFromAWellFormedFile) {
+    using namespace std::string_literals;
+    const std::vector<std::pair<std::string, std::string>> properties = {
+        {"Test.Control", "bell\a and escape\x1b"},
+        {"Test.Nul", "before\0after"s},
+        {"Test.BadUtf8", "latin-1 \xe9, cut \xe2\x82, lone \xed\xa0\x80"},
+        {"Test.NotAChar", "\xef\xbf\xbe"},
+        {"Test.WhiteSpace", " tab\there\r\nline\n "},
+        {"", "the empty key"},
+        {"key\twith tab", "1"},
+        {"key\nwith line feed", "2"},
+        {"key\x01" "control", "3"},
+        {"Test.Markup", "<a href=\"x\">&amp;</a>"},
+    };
+    for (const auto& [key, value] : properties)
+        ASSERT_EQ(Props()->Write(BE::IProperties::Key(key), BE::SerializeableValue<std::string>(value), false), 0);
+    const UTF16String databasePath = u"/cache/\u0001db\u000d/";
+    const UTF16String filesPath = u"/cache/\u0000files/"s;
+    Prefs()->SetMediaCacheDatabasePath(databasePath, true);
+    Prefs()->SetMediaCacheFilesPath(filesPath);
+    Prefs()->SetFirstRun(false);  // as loading leaves it
+    const auto file = dir_ / "saved.xml";
+    BE::GetBackend()->SetPreferencesFile(qelcore::string::UTF8to16(file.string()));
+    ASSERT_EQ(BE::GetBackend()->SavePreferences(), 0);
+    EXPECT_EQ(std::system(("xmllint --noout '" + file.string() + "'").c_str()), 0);
+
+    BE::testing::ResetPreferences();
+    for (const auto& [key, value] : properties) Props()->Remove(BE::IProperties::Key(key));
+    ASSERT_TRUE(tbs::LoadPreferencesFromFile(File(file)));
+    for (const auto& [key, value] : properties) {
+        BE::SerializeableValue<std::string> read;
+        EXPECT_TRUE(Props()->Read(BE::IProperties::Key(key), read)) << key;
+        EXPECT_EQ(read.GetValue(), value) << key;
+    }
+    EXPECT_EQ(DatabasePath(), databasePath);
+    EXPECT_EQ(FilesPath(), filesPath);
+
+    // Saved again, the file is the same.
+    const std::string first = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    BE::GetBackend()->SetPreferencesFile(qelcore::string::UTF8to16(file.string()));
+    ASSERT_EQ(BE::GetBackend()->SavePreferences(), 0);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), first);
+}
+
 TEST_F(PreferencesTest, WithoutFileOrBackEndNothingIsLoaded) {
     EXPECT_FALSE(tbs::LoadPreferencesFromFile(File(dir_ / "absent.xml")));
     EXPECT_TRUE(BE::testing::GetPreferencesFileHistory().empty());
@@ -145,6 +195,11 @@ TEST_F(PreferencesTest, BadFilesAreRefusedAndChangeNothing) {
         "</StrandelPreferences>",
         "<StrandelPreferences><Property key=\"k\" type=\"12\">yes</Property></StrandelPreferences>",
         "<StrandelPreferences><MediaCacheFilesPath>/x/</MediaCacheFilesPath>",
+        "<StrandelPreferences><MediaCacheFilesPath encoding=\"rot13\">/x/</MediaCacheFilesPath></StrandelPreferences>",
+        "<StrandelPreferences><MediaCacheFilesPath encoding=\"base64\">L3gv=</MediaCacheFilesPath></StrandelPreferences>",
+        "<StrandelPreferences><Property type=\"11\">no key</Property></StrandelPreferences>",
+        "<StrandelPreferences><Property key=\"k\" key-base64=\"aw==\" type=\"11\">two keys</Property>"
+        "</StrandelPreferences>",
     };
     int i = 0;
     for (const char* text : bad) {

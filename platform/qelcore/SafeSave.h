@@ -9,7 +9,8 @@ namespace qelcore::filesupport {
 class SafeSave {
 public:
     /// Creates the temporary file exclusively (never through an existing name or a symbolic
-    /// link). Throws file_exception when the folder does not take it.
+    /// link), named to fit the folder's name limit. Throws file_exception when the folder does
+    /// not take it or the path holds a NUL character.
     explicit SafeSave(const File& target);
     /// Removes the temporary file unless it was committed.
     ~SafeSave();
@@ -18,7 +19,8 @@ public:
 
     const File& GetTempFile() const { return temp_; }
     const File& GetTarget() const { return target_; }
-    /// Forces the temporary file to the device and renames it over the target. Throws
+    /// Gives the temporary file the target's permissions, forces it to the device and renames
+    /// it over the target. Throws
     /// file_exception on failure; the target is then unchanged.
     void Commit();
     bool IsCommitted() const { return committed_; }
@@ -27,6 +29,7 @@ private:
     File target_;
     File temp_;
     int fd_ = -1;
+    int targetMode_ = -1;  // the permissions of the file replaced; -1 for a new file
     bool committed_ = false;
 };
 

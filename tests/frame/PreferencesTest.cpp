@@ -158,6 +158,13 @@ TEST_F(PreferencesTest, EveryTextReadsBackAsSavedFromAWellFormedFile) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), first);
 }
 
+TEST_F(PreferencesTest, APathHoldingANulIsRefused) {
+    const UTF16String path = qelcore::string::UTF8to16((dir_ / "a").string()) + u'\0' + u"b.xml";
+    BE::GetBackend()->SetPreferencesFile(path);
+    EXPECT_LT(BE::GetBackend()->SavePreferences(), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 0);
+}
+
 TEST_F(PreferencesTest, WithoutFileOrBackEndNothingIsLoaded) {
     EXPECT_FALSE(tbs::LoadPreferencesFromFile(File(dir_ / "absent.xml")));
     EXPECT_TRUE(BE::testing::GetPreferencesFileHistory().empty());

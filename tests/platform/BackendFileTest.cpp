@@ -194,6 +194,12 @@ TEST_F(BackendFileTest, AbortedOrFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary left";
 }
 
+TEST_F(BackendFileTest, APathHoldingANulIsRefused) {
+    ProjectBuilder b(PathOf("a.sproj"));
+    EXPECT_EQ(b.Project()->Save(PathOf("a") + u'\0' + u"b.sproj", true, {}, 1, 0), qelcore::codes::kGeneralFailure);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
+}
+
 TEST_F(BackendFileTest, BadFilesAnswerNegativeCodes) {
     struct Case {
         const char* name;

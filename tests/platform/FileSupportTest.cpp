@@ -196,4 +196,61 @@ TEST(SafeSave, TemporaryFileIsNeverMadeThroughAnExistingNameOrLink) {
     EXPECT_EQ(ReadAll(dir / "p.json"), "data");
 }
 
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+void SaveText(const File& target, const std::string& text) {
+    SafeSave save(target);
+    OPlatformByteStream(save.GetTempFile(), kOpenSequential).Write(text.data(), text.size());
+    save.Commit();
+}
+
+TEST(SafeSave, TheSavedFileKeepsTheTargetsPermissions) {
+    TempDir dir;
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755), mode_t(0444)}) {
+        SCOPED_TRACE(mode);
+        const auto path = dir / ("p" + std::to_string(mode));
+        WriteText(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        SaveText(File(path), "new");
+        EXPECT_EQ(ReadAll(path), "new");
+        EXPECT_EQ(ModeOf(path), mode);
+    }
+    // A new file gets the usual permissions.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    SaveText(File(dir / "fresh"), "new");
+    EXPECT_EQ(ModeOf(dir / "fresh"), 0666 & ~mask);
+}
+
+TEST(SafeSave, ANameAtTheFileSystemLimitGetsATemporaryNameThatFits) {
+    TempDir dir;
+    std::string accented;
+    while (accented.size() < 253) accented += "\xc3\xa9";  // é: the name must not be cut inside one
+    for (const std::string& name : {std::string(255, 'n'), accented + "x"}) {
+        SCOPED_TRACE(name.size());
+        std::filesystem::path temp;
+        {
+            SafeSave save{File(dir / name)};
+            temp = save.GetTempFile().NativePath();
+            OPlatformByteStream(save.GetTempFile(), kOpenSequential).Write("data", 4);
+            save.Commit();
+        }
+        EXPECT_LE(temp.filename().native().size(), 255u);
+        EXPECT_EQ(qelcore::string::UTF8to16(temp.filename().native()).find(u'\uFFFD'), std::u16string::npos);
+        EXPECT_EQ(ReadAll(dir / name), "data");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "no temporary left";
+}
+
+TEST(SafeSave, APathHoldingANulIsRefused) {
+    TempDir dir;
+    const qelcore::UTF16String path = qelcore::string::UTF8to16((dir / "a").string()) + u'\0' + u"b.json";
+    EXPECT_THROW(SafeSave{File(path)}, file_exception);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 0);
+}
+
 }  // namespace

@@ -121,6 +121,19 @@ TEST_F(PngSnapshotTest, TargetThatCannotBeReplacedIsLeftAlone) {
     EXPECT_FALSE(tbs::SaveVideoFrameAsPng(frame, WidePath("missing-dir/frame.png")));
 }
 
+TEST_F(PngSnapshotTest, APathHoldingANulIsRefusedAndAnExistingFileKeepsItsPermissions) {
+    auto holder = Holder(MakePatternFrame(3, 2));
+    qelplayer::VideoFrame* frame = &holder;
+    EXPECT_FALSE(tbs::SaveVideoFrameAsPng(frame, WidePath("a") + u'\0' + u"b.png"));
+    EXPECT_TRUE(Files().empty());
+
+    std::ofstream(PathOf("private.png")) << "old";
+    fs::permissions(PathOf("private.png"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(tbs::SaveVideoFrameAsPng(frame, WidePath("private.png")));
+    EXPECT_TRUE(ReadPngFile(PathOf("private.png")).ok);
+    EXPECT_EQ(fs::status(PathOf("private.png")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(PngSnapshotTest, NothingToSaveAnswersFalseAndTouchesNoFile) {
     qelplayer::VideoFrame* none = nullptr;
     EXPECT_FALSE(tbs::SaveVideoFrameAsPng(none, WidePath("a.png")));

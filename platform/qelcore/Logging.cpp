@@ -1,5 +1,6 @@
 #include "qelcore/Logging.h"
 
+#include <deque>
 #include <mutex>
 #include <typeinfo>
 
@@ -10,7 +11,7 @@ namespace {
 
 struct Log {
     std::mutex mutex;
-    std::vector<testing::LogEntry> entries;
+    std::deque<testing::LogEntry> entries;
 };
 
 Log& TheLog() {
@@ -19,8 +20,10 @@ Log& TheLog() {
 }
 
 void Append(testing::LogEntry entry) {
+    if (entry.text.size() > kMaxLogTextBytes) entry.text.resize(kMaxLogTextBytes);
     auto& log = TheLog();
     std::lock_guard lock(log.mutex);
+    if (log.entries.size() == kMaxLogEntries) log.entries.pop_front();
     log.entries.push_back(std::move(entry));
 }
 
@@ -52,7 +55,7 @@ namespace testing {
 std::vector<LogEntry> GetLog() {
     auto& log = TheLog();
     std::lock_guard lock(log.mutex);
-    return log.entries;
+    return {log.entries.begin(), log.entries.end()};
 }
 
 void ClearLog() {

@@ -1,13 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The framework's error log. The stand-in keeps every entry in memory so that tests can see
-// what was swallowed on the way (a listener's exception, a lock timeout, a failed read).
+// The framework's error log. The stand-in keeps the latest entries in memory so that tests can
+// see what was swallowed on the way (a listener's exception, a lock timeout, a failed read).
+// It is bounded: a process that refuses input for ever (every refused JSON text is logged)
+// keeps no more than kMaxLogEntries entries of at most kMaxLogTextBytes bytes of text each.
 namespace qelcore::logging {
+
+inline constexpr size_t kMaxLogEntries = 1024;
+inline constexpr size_t kMaxLogTextBytes = 4096;
 
 /// Logs an exception caught at `place` (a function or operation name).
 void LogException(std::string_view place, const std::exception& exception);
@@ -26,7 +32,8 @@ struct LogEntry {
     std::string exceptionType;  ///< demangled type name; empty for LogError
 };
 
-/// Everything logged since the last clear, in order. Thread-safe.
+/// The latest entries (at most kMaxLogEntries) logged since the last clear, oldest first.
+/// Thread-safe.
 std::vector<LogEntry> GetLog();
 void ClearLog();
 

@@ -154,4 +154,22 @@ TEST(SyntheticMediaSettingsTest, DeepNestingIsRefusedWithoutCrashing) {
     EXPECT_FALSE(SyntheticMediaPrivateSettings::IsValidSerializedJSONS(UTF8to16(deep)));
 }
 
+TEST(SyntheticMediaSettingsTest, RefusedTextsKeepTheErrorLogBounded) {
+    namespace logging = qelcore::logging;
+    logging::testing::ClearLog();
+    SyntheticMediaPrivateSettings settings;
+    const size_t refusals = logging::kMaxLogEntries + 100;
+    for (size_t i = 0; i < refusals; ++i) {
+        // Now and then a long unterminated string: its parse error quotes what it read.
+        const size_t length = i % 100 == 0 ? 2 * logging::kMaxLogTextBytes : 1;
+        const std::string text = "{\"" + std::to_string(i) + std::string(length, 'x');
+        ASSERT_FALSE(SyntheticMediaPrivateSettings::FromJSON(UTF8to16(text), settings));
+    }
+    const auto log = logging::testing::GetLog();
+    EXPECT_EQ(log.size(), logging::kMaxLogEntries);
+    for (const auto& entry : log) ASSERT_LE(entry.text.size(), logging::kMaxLogTextBytes);
+    // The latest are kept.
+    EXPECT_NE(log.back().text.find(std::to_string(refusals - 1)), std::string::npos);
+}
+
 }  // namespace

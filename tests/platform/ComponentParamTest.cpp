@@ -176,3 +176,45 @@ TEST_F(ComponentParamTest, BypassActionConfigurationAndIdTest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComponentParamTest, ChainStateSurvivesASaveAndReopen) {
+    item->chain->Properties().Write(BE::IProperties::Key("VX.ComponentChain.ActiveComponentID"), BE::SerializeableValue<uint32_t>(41), 1);
+    effect->ids.push_back(qelcore::utility::ImmutableString("ZNW.AdjustmentsModeID"));
+    effect->hasAudioConfig = true;
+    effect->configFlags = 1;
+    effect->filter->intrinsic = BE::model::AudioFilterImpl::kIntrinsicChannelVolume;
+    effect->filter->disabledChannels = {1, 3};
+    item->childClip->clip->timeRemapping = qelcore::classref::MakeObject<BE::model::TimeRemappingImpl>();
+    item->childClip->clip->timeRemapping->plain = false;
+    item->childClip->masterClip->content->flag = true;
+
+    const auto path = temp.WidePath("p.sproj");
+    ASSERT_EQ(builder.Project()->Save(path, true, {}, 1, 0), 0);
+    InterfaceRef<BE::IProject> opened;
+    ASSERT_EQ(BE::GetBackend()->OpenProject(path, {}, opened), 0);
+    auto openedItem = Query<BE::IClipTrack>(opened->GetSequences().at(0)->GetAudioTrackGroup()->GetTrack(0))->GetTrackItems().at(0);
+    auto chain = Query<BE::IComponentOwner>(openedItem)->GetComponentChain();
+    BE::SerializeableValue<uint32_t> active(0);
+    ASSERT_TRUE(Query<BE::IProperties>(chain)->Read(BE::IProperties::Key("VX.ComponentChain.ActiveComponentID"), active));
+    EXPECT_EQ(active.GetValue(), 41u);
+    auto component = chain->GetComponentByID(41);
+    ASSERT_TRUE(component);
+    EXPECT_TRUE(component->HasID(qelcore::utility::ImmutableString("ZNW.AdjustmentsModeID")));
+    ASSERT_TRUE(Query<BE::IAudioComponentConfig>(component));
+    EXPECT_TRUE(Query<BE::IAudioComponentConfig>(component)->IsAudioConfiguration());
+    auto filter = Query<BE::IAudioFilterComponent>(component)->GetAudioFilter();
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(BE::AudioFilterUtilities::IsIntrinsicChannelVolumeFilter(filter));
+    EXPECT_TRUE(filter->IsChannelEnabled(0));
+    EXPECT_FALSE(filter->IsChannelEnabled(1));
+    EXPECT_FALSE(filter->IsChannelEnabled(3));
+    auto clip = Query<BE::IClipTrackItem>(openedItem)->GetChildClip()->GetClip();
+    ASSERT_TRUE(clip->GetTimeRemapping());
+    EXPECT_FALSE(clip->GetTimeRemapping()->IsPlain());
+    EXPECT_TRUE(clip->GetContent()->GetContentFlag());
+    EXPECT_EQ(clip->GetFrameRate(), TickTime(TickTime::kTicksPerSecond / 48000));
+}
+
+}  // namespace

@@ -94,4 +94,49 @@ void ReadParamValues(const json& in, ComponentParamImpl& param) {
     }
 }
 
+void WriteComponentExtras(const ComponentImpl& component, json& out) {
+    json ids = json::array();
+    for (const auto& id : component.ids) ids.push_back(id.ToString());
+    out["ids"] = ids;
+    if (component.hasAudioConfig) out["configFlags"] = component.configFlags;
+    if (const auto& filter = component.filter) {
+        json disabled = json::array();
+        for (uint32_t channel : filter->disabledChannels) disabled.push_back(channel);
+        out["filter"] = {{"matchName", filter->matchName.ToString()}, {"intrinsic", filter->intrinsic},
+                         {"carriedOver", filter->carriedOver}, {"disabledChannels", disabled}};
+    }
+}
+
+void ReadComponentExtras(const json& in, ComponentImpl& component) {
+    if (in.contains("ids"))
+        for (const auto& id : Array(in, "ids")) {
+            if (!id.is_string()) Fail("a component id is not a text");
+            component.ids.emplace_back(id.get<std::string>());
+        }
+    if (in.contains("configFlags")) {
+        component.hasAudioConfig = true;
+        component.configFlags = Integer<uint32_t>(in, "configFlags");
+    }
+    if (in.contains("filter")) {
+        const json& f = Member(in, "filter");
+        auto filter = qelcore::classref::MakeObject<AudioFilterImpl>();
+        filter->matchName = qelcore::utility::ImmutableString(Text(f, "matchName"));
+        filter->intrinsic = Integer<int32_t>(f, "intrinsic");
+        filter->carriedOver = Flag(f, "carriedOver");
+        for (const auto& channel : Array(f, "disabledChannels")) filter->disabledChannels.insert(IntegerOf<uint32_t>(channel, "channel"));
+        component.filter = filter;
+    }
+}
+
+void WriteClipExtras(const ClipImpl& clip, json& out) {
+    if (clip.timeRemapping) out["timeRemapping"] = {{"plain", clip.timeRemapping->plain}};
+}
+
+void ReadClipExtras(const json& in, ClipImpl& clip) {
+    if (!in.contains("timeRemapping")) return;
+    clip.timeRemapping = qelcore::classref::MakeObject<TimeRemappingImpl>();
+    clip.timeRemapping->plain = Flag(Member(in, "timeRemapping"), "plain");
+    clip.timeRemapping->SetProjectImpl(clip.GetProjectImpl());
+}
+
 }  // namespace BE::model

@@ -49,6 +49,7 @@ json ClipToJSON(const ClipImpl& c) {
     out.update({{"mediaType", c.mediaType}, {"in", c.inPoint.GetTicks()}, {"out", c.outPoint.GetTicks()},
                 {"speed", c.speed}, {"reversed", c.reversed}, {"channels", c.channelCount}, {"gain", c.gain},
                 {"frameRate", c.frameRate.GetTicks()}});
+    WriteClipExtras(c, out);
     return out;
 }
 
@@ -58,6 +59,7 @@ json ComponentsToJSON(const ComponentChainImpl& chain) {
         json comp = NodeJSON(*c);
         comp.update({{"displayName", UTF16to8(c->displayName)}, {"matchName", c->matchName.ToString()},
                      {"componentId", c->componentId}, {"bypassed", c->bypassed}, {"params", json::array()}});
+        WriteComponentExtras(*c, comp);
         for (const auto& p : c->params) {
             json param = NodeJSON(*p);
             WriteParamValues(*p, param);
@@ -89,6 +91,7 @@ json SequenceToJSONValue(const SequenceImpl& s) {
             json track = NodeJSON(*t);
             track.update({{"trackId", t->trackId}, {"name", UTF16to8(t->name)}, {"muted", t->muted}, {"kind", t->trackKind},
                           {"layout", LayoutToJSON(t->layout)}, {"chainId", t->chain->GetNodeID()},
+                          {"chainProperties", PropertiesToJSON(*t->chain)},
                           {"components", ComponentsToJSON(*t->chain)}, {"items", json::array()}});
             for (const auto& i : t->items) {
                 json item = NodeJSON(*i);
@@ -98,6 +101,7 @@ json SequenceToJSONValue(const SequenceImpl& s) {
                               {"clip", ClipToJSON(*cc.clip)}});
                 item.update({{"start", i->start.GetTicks()}, {"end", i->end.GetTicks()}, {"enabled", i->enabled},
                              {"childClip", child}, {"chainId", i->chain->GetNodeID()},
+                             {"chainProperties", PropertiesToJSON(*i->chain)},
                              {"components", ComponentsToJSON(*i->chain)}});
                 if (i->leading) item["leading"] = TransitionToJSON(*i->leading);
                 if (i->trailing) item["trailing"] = TransitionToJSON(*i->trailing);
@@ -259,7 +263,11 @@ private:
     /// Id and properties; the node is not given the project.
     uint64_t ReadNode(Node& node, const json& in) {
         const uint64_t id = Claim(node, in, "id");
-        const json& properties = Member(in, "properties");
+        ReadProperties(node, Member(in, "properties"), id);
+        return id;
+    }
+
+    void ReadProperties(Node& node, const json& properties, uint64_t id) {
         if (!properties.is_object()) Fail("\"properties\" of node " + std::to_string(id) + " is not an object");
         for (const auto& [key, value] : properties.items()) {
             const auto type = Integer<uint32_t>(value, "type");
@@ -267,7 +275,14 @@ private:
                 Fail("property \"" + key + "\" of node " + std::to_string(id) + " has an unknown type (" +
                      std::to_string(type) + ") or a value not of its type");
         }
-        return id;
+    }
+
+    /// A chain: its id under "chainId", its properties and components.
+    void ReadChain(ComponentChainImpl& chain, const json& owner) {
+        const uint64_t id = Claim(chain, owner, "chainId");
+        if (owner.contains("chainProperties")) ReadProperties(chain, owner.at("chainProperties"), id);
+        chain.SetProjectImpl(project_);
+        ComponentsFromJSON(chain, Array(owner, "components"));
     }
 
     uint64_t LoadNode(Node& node, const json& in) {
@@ -302,6 +317,7 @@ std::shared_ptr<ClipImpl> Reader::ClipFromJSON(const json& in, const std::shared
     c->channelCount = Integer<uint32_t>(in, "channels");
     c->gain = Single(in, "gain");
     c->frameRate = in.contains("frameRate") ? Ticks(in, "frameRate") : TickTime(TickTime::kUnsetTicks);
+    ReadClipExtras(in, *c);
     return c;
 }
 
@@ -313,6 +329,7 @@ void Reader::ComponentsFromJSON(ComponentChainImpl& chain, const json& in) {
         c->matchName = qelcore::utility::ImmutableString(Text(comp, "matchName"));
         c->componentId = Integer<uint32_t>(comp, "componentId");
         c->bypassed = Flag(comp, "bypassed");
+        ReadComponentExtras(comp, *c);
         for (const auto& param : Array(comp, "params")) {
             auto p = MakeObject<ComponentParamImpl>();
             LoadNode(*p, param);
@@ -352,9 +369,7 @@ std::shared_ptr<TrackItemImpl> Reader::TrackItemFromJSON(const json& item) {
         content = mc->second->content;
     }
     i->childClip->clip = ClipFromJSON(Member(child, "clip"), content);
-    Claim(*i->chain, item, "chainId");
-    i->chain->SetProjectImpl(project_);
-    ComponentsFromJSON(*i->chain, Array(item, "components"));
+    ReadChain(*i->chain, item);
     if (item.contains("leading")) i->leading = TransitionFromJSON(item.at("leading"));
     if (item.contains("trailing")) i->trailing = TransitionFromJSON(item.at("trailing"));
     return i;
@@ -390,9 +405,7 @@ std::shared_ptr<SequenceImpl> Reader::SequenceFromJSON(const json& in, uint64_t&
             t->muted = Flag(track, "muted");
             t->trackKind = Integer<int32_t>(track, "kind");
             t->layout = LayoutFromJSON(track);
-            Claim(*t->chain, track, "chainId");
-            t->chain->SetProjectImpl(project_);
-            ComponentsFromJSON(*t->chain, Array(track, "components"));
+            ReadChain(*t->chain, track);
             t->group = g;
             // One sort at the end: the file's order is kept among items that start together.
             for (const auto& item : Array(track, "items")) {
@@ -494,6 +507,7 @@ std::shared_ptr<ProjectImpl> Reader::Read(const json& in) {
         LoadNode(*clip->content, content);
         clip->content->name_ = WideText(content, "name");
         clip->content->length_ = Ticks(content, "length");
+        clip->content->flag = content.contains("flag") && Flag(content, "flag");
         if (content.contains("media")) {
             auto it = media.find(Integer<uint64_t>(content, "media"));
             if (it == media.end()) Fail("master clip " + std::to_string(clipId) + " refers to media the file does not hold");
@@ -570,7 +584,8 @@ std::string ProjectToJSON(const ProjectImpl& project) {
     for (const auto& clip : project.MasterClips()) {
         json mc = NodeJSON(*clip);
         json content = NodeJSON(*clip->content);
-        content.update({{"name", UTF16to8(clip->content->name_)}, {"length", clip->content->length_.GetTicks()}});
+        content.update({{"name", UTF16to8(clip->content->name_)}, {"length", clip->content->length_.GetTicks()},
+                        {"flag", clip->content->flag}});
         if (clip->content->media) content["media"] = clip->content->media->GetNodeID();
         if (clip->content->isSequence)
             if (auto s = clip->content->sequence.lock()) content["sequence"] = s->GetNodeID();

@@ -125,11 +125,6 @@ const ImmutableString kStereoTo51PanProcessor = Key("StereoTo51PanProcessor");
 const UTF16String kGainLimitText48 = qelcore::string::NumberToString(48.0, 1, 2, 0, 31);
 const UTF16String kGainLimitTextMinus96 = qelcore::string::NumberToString(-96.0, 1, 2, 0, 31);
 
-const std::array<const char*, 18> kCartFields{
-    "Title",   "Artist",  "CutID",         "ClientID",           "Category", "Classification",
-    "OutCue",  "StartDate", "StartTime",   "EndDate",            "EndTime",  "ProducerAppID",
-    "ProducerAppVersion", "UserDef", "LevelReference", "PostTimer", "URL",  "TagText",
-};
 const ImmutableString kAdjustmentsModeID = Key("ZNW.AdjustmentsModeID");
 
 const ImmutableString kTrackAudioKeyframeStyle = Key("TL.SQTrackAudioKeyframeStyle");
@@ -170,3 +165,11 @@ const std::array<UTF16String, 4> kPackageNames{Wide("loc"), Wide("manifest.xml")
 const ImmutableString kTrackCollapsedHeight = Key("TL.SQTrackCollapsedHeight");
 
 }  // namespace tbs::constants
+
+namespace tbs::project {
+const std::array<const char*, 18> kCartFieldNames{
+    "Title",   "Artist",  "CutID",         "ClientID",           "Category", "Classification",
+    "OutCue",  "StartDate", "StartTime",   "EndDate",            "EndTime",  "ProducerAppID",
+    "ProducerAppVersion", "UserDef", "LevelReference", "PostTimer", "URL",  "TagText",
+};
+}  // namespace tbs::project

@@ -124,8 +124,7 @@ inline constexpr std::array<float, 4> kStereoTo51PanDefaults{0.5f, 0.5f, 0.0f, 0
 extern const UTF16String kGainLimitText48;     // NumberToString(48.0, 1, 2, 0, 31) = "48.0"
 extern const UTF16String kGainLimitTextMinus96;  // NumberToString(-96.0, 1, 2, 0, 31) = "-96.0"
 
-// Markers and the broadcast cart chunk.
-extern const std::array<const char*, 18> kCartFields;
+// Markers and the broadcast cart chunk (the cart fields: tbs::project::kCartFieldNames below).
 inline constexpr const char* kCartPostTimer = "PostTimer";
 inline constexpr const char* kCartUsage = "Usage";
 inline constexpr const char* kCartValue = "Value";
@@ -172,3 +171,9 @@ extern const std::array<UTF16String, 4> kPackageNames;  // "loc", "manifest.xml"
 extern const ImmutableString kTrackCollapsedHeight;  // "TL.SQTrackCollapsedHeight"
 
 }  // namespace tbs::constants
+
+namespace tbs::project {
+/// The broadcast cart chunk's fields examined for cart content, in order; index 14,
+/// "LevelReference", is the one integer field.
+extern const std::array<const char*, 18> kCartFieldNames;
+}  // namespace tbs::project

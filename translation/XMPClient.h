@@ -9,20 +9,7 @@
 #include <string>
 
 #include "xmp/VornexXMP.h"
-
-class XMP_Error {
-public:
-    XMP_Error(int32_t id, const char* message) : id_(id), errMsg_(message) {}
-    int32_t GetID() const { return id_; }
-    const char* GetErrMsg() const { return errMsg_; }
-    bool IsNotified() const { return notified_; }
-    void SetNotified() { notified_ = true; }
-
-private:
-    int32_t id_;
-    const char* errMsg_;  // the toolkit's static text, not owned
-    bool notified_ = false;
-};
+#include "xmp/XMPError.h"
 
 namespace xmpclient {
 

@@ -7,6 +7,7 @@
 #include <tbs/StartupConfig.h>
 
 #include "ImportDemo.h"
+#include "MarkerDemo.h"
 #include "MediaReadDemo.h"
 #include "ProjectDemo.h"
 
@@ -17,6 +18,7 @@
 #include "qelcore/Executor.h"
 #include "qelcore/Initializer.h"
 #include "qelcore/StringConversion.h"
+#include "qelcore/Threads.h"
 #include "qelcore/Trace.h"
 #include "tbcore/Utility.h"
 
@@ -44,6 +46,8 @@ void PrintCallLog() {
 }  // namespace
 
 int main() {
+    // The application's thread is the framework's main thread: back-end edits run on it.
+    qelcore::threads::RegisterMainThread();
     // The framework's well-known folders live in a scratch folder for this run.
     std::string scratch = (std::filesystem::temp_directory_path() / "tbs-host-XXXXXX").string();
     if (!::mkdtemp(scratch.data())) return 2;
@@ -86,6 +90,9 @@ int main() {
     std::puts("tbs-host: reading media");
     const bool mediaOk = host::RunMediaReadDemo(scratch);
 
+    std::puts("tbs-host: markers");
+    const bool markersOk = host::RunMarkerDemo();
+
     std::puts("tbs-host: the application is deactivated and activated again");
     qelcore::testing::ClearCallLog();  // the demos above print their own results
     // The file cache's queued work runs after each change; had both changes come before it
@@ -104,7 +111,7 @@ int main() {
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 
-    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && importOk && mediaOk;
+    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && importOk && mediaOk && markersOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
                 stopped.terminated.size(), ok ? "no problems" : "with problems");
     return ok ? 0 : 1;

@@ -362,10 +362,13 @@ public:
     }
 };
 
+class IMarkers;
+
 class IMarkerOwner : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIMarkerOwner;
-    virtual std::vector<InterfaceRef<IMarker>> GetMarkers() const = 0;
+    /// The owner's marker collection (be/Markers.h); may be empty.
+    virtual InterfaceRef<IMarkers> GetMarkers() const = 0;
 };
 
 class IMarker : public virtual qelcore::classref::Unknown {

@@ -36,6 +36,19 @@ public:
         if ((ticks_ % d) != 0 && ticks_ < 0) --q;
         return q;
     }
+    /// This time moved to the nearest whole frame of `frameDuration` (a time halfway between
+    /// two frames goes to the later one); unchanged for an unset time or an unset or
+    /// non-positive duration, unset when the frame lies beyond the range.
+    constexpr TickTime AlignToNearestFrame(TickTime frameDuration) const {
+        const int64_t d = frameDuration.ticks_;
+        if (d <= 0 || frameDuration.IsUnset() || IsUnset()) return *this;
+        const __int128 shifted = static_cast<__int128>(ticks_) + d / 2;
+        __int128 q = shifted / d;
+        if (shifted % d != 0 && shifted < 0) --q;
+        const __int128 p = q * d;
+        if (p >= kUnsetTicks || p < -static_cast<__int128>(kUnsetTicks)) return Unset();
+        return TickTime(static_cast<int64_t>(p));
+    }
     /// frames × frameDuration with a 128-bit product; overflow gives unset.
     static constexpr TickTime FromFrames(int64_t frames, TickTime frameDuration) {
         const __int128 p = static_cast<__int128>(frames) * frameDuration.ticks_;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "be/Markers.h"
 #include "be/Messages.h"
 #include "be/ProjectLoad.h"
 #include "be/Properties.h"
@@ -143,7 +144,8 @@ TEST_F(BackendFileTest, SavedProjectOpensAgainUnchanged) {
     EXPECT_EQ(keys.Keys()[0].time, ProjectBuilder::Seconds(1));
     EXPECT_EQ(keys.Keys()[0].value, 0.25f);
     EXPECT_EQ(keys.Keys()[0].interpolation, 1u);
-    auto markers = Query<BE::IMarkerOwner>(main)->GetMarkers();
+    std::vector<BE::InterfaceRef<BE::IMarker>> markers;
+    Query<BE::IMarkerOwner>(main)->GetMarkers()->GetMarkers(markers, {});
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0]->GetName(), u"Intro");
     EXPECT_EQ(markers[0]->GetComment(), u"first");

@@ -172,8 +172,10 @@ SequenceBuilder& SequenceBuilder::VideoTrack(const std::u16string& name, std::in
     return *this;
 }
 
-SequenceBuilder& SequenceBuilder::Marker(const std::u16string& name, double start, double duration, const std::u16string& comment) {
+SequenceBuilder& SequenceBuilder::Marker(const std::u16string& name, double start, double duration, const std::u16string& comment,
+                                         const std::u16string& type) {
     auto marker = MakeObject<BE::model::MarkerImpl>();
+    marker->type = type;
     marker->name = name;
     marker->comment = comment;
     marker->start = ProjectBuilder::Seconds(start);

@@ -40,8 +40,9 @@ public:
     SequenceBuilder& AudioTrack(const std::u16string& name, std::initializer_list<ClipSpec> clips,
                                 const qelmediatypes::AudioChannelLayout& layout = qelmediatypes::CreateStereoChannelLayout());
     SequenceBuilder& VideoTrack(const std::u16string& name, std::initializer_list<ClipSpec> clips);
-    /// A marker (times in seconds).
-    SequenceBuilder& Marker(const std::u16string& name, double start, double duration, const std::u16string& comment = {});
+    /// A marker (times in seconds) of a back-end marker type ("Cue", "Track", "Chapter", ...).
+    SequenceBuilder& Marker(const std::u16string& name, double start, double duration, const std::u16string& comment = {},
+                            const std::u16string& type = {});
     /// Also a clip item for the sequence in the project's root; its master clip is then found
     /// by the sequence's name, so a ClipSpec of that name on another sequence nests it.
     SequenceBuilder& InProjectTree();

@@ -296,12 +296,6 @@ InterfaceRef<ITrackGroup> SequenceImpl::GetVideoTrackGroup() const { return Ref<
 InterfaceRef<ITrackGroup> SequenceImpl::GetAudioTrackGroup() const { return Ref<ITrackGroup>(FindGroup(kMediaType_Audio)); }
 InterfaceRef<ITrackGroup> SequenceImpl::GetDataTrackGroup() const { return Ref<ITrackGroup>(FindGroup(kMediaType_Data)); }
 
-std::vector<InterfaceRef<IMarker>> SequenceImpl::GetMarkers() const {
-    std::vector<InterfaceRef<IMarker>> result;
-    for (const auto& marker : markers) result.push_back(Ref<IMarker>(marker));
-    return result;
-}
-
 }  // namespace BE::model
 
 namespace BE::TrackItemUtils {

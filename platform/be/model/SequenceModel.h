@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "be/AudioRenderable.h"
+#include "be/Markers.h"
 #include "be/MediaInfo.h"
 #include "be/ComponentEditing.h"
 #include "be/Sequence.h"
@@ -401,7 +402,7 @@ public:
     InterfaceRef<ITrackGroup> GetVideoTrackGroup() const override;
     InterfaceRef<ITrackGroup> GetAudioTrackGroup() const override;
     InterfaceRef<ITrackGroup> GetDataTrackGroup() const override;
-    std::vector<InterfaceRef<IMarker>> GetMarkers() const override;
+    InterfaceRef<IMarkers> GetMarkers() const override;
     InterfaceRef<ITrackGroup> GetTrackGroup(int32_t mediaType) const override;
     int32_t GetAudioChannelType() const override;
     InterfaceRef<IAction> CreateAddTrackAction(const InterfaceRef<ITrack>& track) override;
@@ -424,7 +425,20 @@ public:
     int32_t height = 1080;
     uint32_t lastTrackId = 0;
     std::vector<std::shared_ptr<TrackGroupImpl>> groups;  // video, audio, data as made
+    /// In order; a null entry stands for a marker the collection cannot hand out.
     std::vector<std::shared_ptr<MarkerImpl>> markers;
+    /// False: the owner answers an empty marker collection (a test control).
+    bool hasMarkerCollection = true;
+};
+
+/// The marker collection of a sequence: a view of its `markers`.
+class MarkersImpl : public Node, public IMarkers {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    void GetMarkers(std::vector<InterfaceRef<IMarker>>& out, const InterfaceRef<UnknownBase>& filter) const override;
+    InterfaceRef<IAction> CreateAddMarkerAction(const InterfaceRef<IMarker>& marker) override;
+
+    std::weak_ptr<SequenceImpl> sequence;
 };
 
 /// Helpers that fixtures and the project file use to build the graph.

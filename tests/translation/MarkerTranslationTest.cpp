@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <tbs/project/MarkerTranslation.h>
+
+#include "be/Markers.h"
+#include "qelcore/Trace.h"
+#include "support/ProjectBuilder.h"
+#include "support/TempDir.h"
+#include "tbses/MemorySession.h"
+#include "translation/BackendAccess.h"
+#include "translation/Markers.h"
+
+namespace {
+
+using namespace tbs::project;
+using BE::InterfaceRef;
+using qelmediatypes::TickTime;
+using tbs::testsupport::ProjectBuilder;
+
+constexpr uint32_t kRate = 48000;
+constexpr int64_t kTicksPerSample = TickTime::kTicksPerSecond / kRate;
+constexpr const char* kCartNS = qelmetadata::kCartNamespaceURI;
+
+struct BackMarker {
+    std::u16string type;
+    std::u16string name;
+    int64_t startTicks;
+    int64_t durationTicks;
+    std::u16string comment;
+    friend bool operator==(const BackMarker&, const BackMarker&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const BackMarker& m) {
+    return out << qelcore::string::UTF16to8(m.type) << " '" << qelcore::string::UTF16to8(m.name) << "' "
+               << m.startTicks << "+" << m.durationTicks << " '" << qelcore::string::UTF16to8(m.comment) << "'";
+}
+
+std::vector<BackMarker> MarkersOf(const InterfaceRef<BE::ISequence>& sequence) {
+    std::vector<InterfaceRef<BE::IMarker>> markers;
+    qelcore::classref::Query<BE::IMarkerOwner>(sequence)->GetMarkers()->GetMarkers(markers, {});
+    std::vector<BackMarker> out;
+    for (const auto& m : markers)
+        out.push_back({m->GetType(), m->GetName(), m->GetStart().GetTicks(), m->GetDuration().GetTicks(), m->GetComment()});
+    return out;
+}
+
+class MarkerTranslation : public ::testing::Test {
+protected:
+    MarkerTranslation() { session.SetSampleRate(kRate); }
+
+    std::u16string SessionPacket() {
+        return ToWString(tbsdk::InterfacePtr<tbses::IQueryString>(session.Query()->GetMetadata()));
+    }
+    void SetSessionPacket(const std::u16string& packet) { session.Edit()->SetMetadata(packet.c_str()); }
+
+    // A sequence with the markers, as the back end holds them.
+    InterfaceRef<BE::ISequence> Sequence(const std::vector<BackMarker>& markers) {
+        auto builder = project.Sequence(u"Seq" + std::u16string(1, char16_t(u'A' + sequences++)));
+        for (const auto& m : markers) {
+            builder.Marker(m.name, 0, 0, m.comment, m.type);
+            builder.Impl()->markers.back()->start = TickTime(m.startTicks);
+            builder.Impl()->markers.back()->duration = TickTime(m.durationTicks);
+        }
+        return builder.Build();
+    }
+
+    ReadTranslationContextPtr ReadContext(int64_t ticksPerFrame = kTicksPerSample) {
+        ReadTranslationContextPtr context(new ReadTranslationContext);
+        context->ticksPerFrame = ticksPerFrame;
+        context->sessionMetadata = SessionPacket();
+        return context;
+    }
+
+    int Read(const InterfaceRef<BE::ISequence>& sequence, ReadTranslationContextPtr context = {}) {
+        if (!context) context = ReadContext();
+        auto edit = session.Edit();
+        return ReadSequenceMarkers(qelcore::classref::Query<BE::IMarkerOwner>(sequence), context, edit);
+    }
+
+    // The session's markers onto a new sequence.
+    std::vector<BackMarker> WriteBack(int* answer = nullptr) {
+        WriteTranslationContextPtr context(new WriteTranslationContext);
+        lastWriteContext = context;
+        auto target = project.Sequence(u"Target" + std::u16string(1, char16_t(u'A' + sequences++))).Build();
+        const int result = CreateMarkersFromSessionXMP(session.Query(), context, target);
+        if (answer) *answer = result;
+        return MarkersOf(target);
+    }
+
+    std::vector<MarkerRecord> SessionRecords() {
+        SXMPMeta meta;
+        EXPECT_TRUE(ParseXMPPacket(meta, SessionPacket()));
+        std::vector<MarkerRecord> first, second;
+        ReadTemporalMarkers(meta, first, kRate);
+        ReadInOutAndCartMarkers(meta, second, kRate);
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    }
+
+    ProjectBuilder project;
+    tbses::MemorySession session;
+    WriteTranslationContextPtr lastWriteContext;
+    int sequences = 0;
+};
+
+constexpr int64_t S(double seconds) { return static_cast<int64_t>(seconds * TickTime::kTicksPerSecond); }
+
+TEST_F(MarkerTranslation, MarkersTravelBothWays) {
+    struct Case {
+        const char* what;
+        BackMarker in;
+        BackMarker out;  // as created on the new sequence
+    };
+    const std::vector<Case> cases = {
+        {"Cue", {u"Cue", u"Intro", S(1), S(2), u"first"}, {u"Cue", u"Intro", S(1), S(2), u"first"}},
+        {"Chapter is a Cue", {u"Chapter", u"Ch", S(3), 0, u""}, {u"Cue", u"Ch", S(3), 0, u""}},
+        {"any other type is a Cue", {u"Speech", u"", S(4), S(1), u""}, {u"Cue", u"", S(4), S(1), u""}},
+        {"equal starts are both kept", {u"Cue", u"Same", S(4), 0, u"second"}, {u"Cue", u"Same", S(4), 0, u"second"}},
+        {"to the nearest sample", {u"Cue", u"Near", S(5) + kTicksPerSample / 2 + 1, 0, u""},
+         {u"Cue", u"Near", S(5) + kTicksPerSample, 0, u""}},
+        {"negative duration", {u"Cue", u"Back", S(7), -S(1), u""}, {u"Cue", u"Back", S(7), -S(1), u""}},
+        {"Track", {u"Track", u"CD 1", S(2), 0, u"cd"}, {u"Track", u"CD 1", S(2), 0, u"cd"}},
+        {"InOut", {u"InOut", u"Sub", S(6), S(3), u""}, {u"InOut", u"Sub", S(6), S(3), u""}},
+    };
+    std::vector<BackMarker> in;
+    for (const auto& c : cases) in.push_back(c.in);
+    ASSERT_EQ(Read(Sequence(in)), 0);
+
+    // Created in track order: the Cue track by start, then Track, then InOut.
+    std::vector<BackMarker> expected;
+    for (const char* type : {"Cue", "Track", "InOut"})
+        for (const auto& c : cases)
+            if (c.out.type == qelcore::string::UTF8to16(type)) expected.push_back(c.out);
+    const auto cues = std::count_if(expected.begin(), expected.end(), [](const BackMarker& m) { return m.type == u"Cue"; });
+    std::stable_sort(expected.begin(), expected.begin() + cues,
+                     [](const BackMarker& a, const BackMarker& b) { return a.startTicks < b.startTicks; });
+    int answer = -1;
+    EXPECT_EQ(WriteBack(&answer), expected);
+    EXPECT_EQ(answer, 0);
+
+    // A new Cue track carries the name the read side gives it.
+    SXMPMeta meta;
+    ASSERT_TRUE(ParseXMPPacket(meta, SessionPacket()));
+    XMPDocOpsTemporal doc;
+    doc.OpenXMP(&meta, "", 0);
+    ASSERT_NE(FindMarkerTrack(doc, "Cue"), nullptr);
+    EXPECT_EQ(FindMarkerTrack(doc, "Cue")->GetTrackName(), "CuePoint Markers");
+    EXPECT_EQ(FindMarkerTrack(doc, "Track")->GetTrackName(), "CD Track Markers");
+    EXPECT_EQ(FindMarkerTrack(doc, "InOut")->GetTrackName(), "Subclip Markers");
+}
+
+TEST_F(MarkerTranslation, EachKindWrittenReplacesOnlyItsTrack) {
+    ASSERT_EQ(Read(Sequence({{u"Cue", u"Old cue", S(1), 0, u""}, {u"Track", u"T1", S(2), 0, u""},
+                             {u"Track", u"T2", S(3), 0, u""}})),
+              0);
+    ASSERT_EQ(Read(Sequence({{u"Cue", u"New cue", S(4), 0, u""}})), 0);
+    auto records = SessionRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].name, u"New cue");
+    EXPECT_EQ(records[1].name, u"T1") << "Track markers stay when no Track marker is written";
+    EXPECT_EQ(records[2].name, u"T2");
+
+    ASSERT_EQ(Read(Sequence({{u"Track", u"T3", S(5), 0, u""}})), 0);
+    records = SessionRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].name, u"New cue");
+    EXPECT_EQ(records[1].name, u"T3") << "one Track marker replaces them all";
+
+    // An owner without markers leaves the packet as it is.
+    const auto before = SessionPacket();
+    EXPECT_EQ(Read(Sequence({})), 0);
+    EXPECT_EQ(SessionPacket(), before);
+}
+
+TEST_F(MarkerTranslation, TypeListAndNearestFrameOnTheWriteSide) {
+    // Markers written by another program: times between frames, a type list.
+    session.SetSampleRate(25);
+    SXMPMeta meta;
+    {
+        XMPDocOpsTemporal doc;
+        doc.OpenXMP(&meta, "", 0);
+        XMPTrack cue("Mine", "Cue", 25, 1);
+        auto add = [&](const char* name, int64_t ticks, const char* types) {
+            cue.AddMarker(qeltemporalxmp::XMPTemporalMetadataInfo(name, "", TickTime(ticks), 25, 1, TickTime(0), 25, 1,
+                                                                  types, "", "", "", {}, "", "", nullptr, {}));
+        };
+        add("a", S(0.53), "Cue,Track");
+        add("b", S(0.55), "Cue, Track");
+        add("c", S(0.6), ",Track,");
+        doc.AddTrack("Mine", cue);
+        doc.PrepareForSave("", 0);
+    }
+    std::vector<MarkerRecord> records;
+    ReadTemporalMarkers(meta, records, 25);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].kind, kMarkerKind_Track) << "a bare comma separates types";
+    EXPECT_EQ(records[1].kind, kMarkerKind_Cue) << "no trimming";
+    EXPECT_EQ(records[2].kind, kMarkerKind_Track) << "empty parts skipped";
+    EXPECT_EQ(records[0].start, 13);
+    EXPECT_EQ(records[1].start, 14) << "nearest frame, not truncation";
+}
+
+TEST_F(MarkerTranslation, UnsetOrBadFrameDurationsNeverDivide) {
+    for (const int64_t ticksPerFrame : {int64_t(0), int64_t(-5), TickTime::kUnsetTicks}) {
+        auto context = ReadContext(ticksPerFrame);
+        EXPECT_EQ(context->GetSampleRate(), 0u);
+        EXPECT_EQ(Read(Sequence({{u"Cue", u"At", S(2), S(1), u""}}), context), 0) << ticksPerFrame;
+        const auto records = SessionRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].start, 0) << ticksPerFrame;
+    }
+    session.SetSampleRate(0);
+    int answer = -1;
+    EXPECT_EQ(WriteBack(&answer).size(), 1u);
+    EXPECT_EQ(answer, 0);
+}
+
+TEST_F(MarkerTranslation, OtherMetadataSurvivesTheReadSide) {
+    const std::string packet = R"(<x:xmpmeta xmlns:x="urn:vornex:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:o="http://ns.other.test/1/">
+   <dc:title><rdf:Alt><rdf:li xml:lang="x-default">Session</rdf:li></rdf:Alt></dc:title>
+   <o:Take rdf:parseType="Resource"><o:Number>7</o:Number></o:Take>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>)";
+    SetSessionPacket(qelcore::string::UTF8to16(packet));
+    ASSERT_EQ(Read(Sequence({{u"Cue", u"Intro", S(1), 0, u""}})), 0);
+    SXMPMeta meta;
+    ASSERT_TRUE(ParseXMPPacket(meta, SessionPacket()));
+    std::string value;
+    EXPECT_TRUE(meta.GetArrayItem("http://purl.org/dc/elements/1.1/", "title", 1, &value, nullptr));
+    EXPECT_EQ(value, "Session");
+    EXPECT_TRUE(meta.GetStructField("http://ns.other.test/1/", "Take", "http://ns.other.test/1/", "Number", &value, nullptr));
+    EXPECT_EQ(value, "7");
+
+    // A track of a type the translation does not know is kept through the next write.
+    {
+        XMPDocOpsTemporal doc;
+        doc.OpenXMP(&meta, "", 0);
+        XMPTrack beats("Beats", "Beat", kRate, 1);
+        beats.AddMarker(qeltemporalxmp::XMPTemporalMetadataInfo("b1", "", TickTime(S(1)), kRate, 1, TickTime(0), kRate,
+                                                                1, "Beat", "", "", "", {}, "", "", nullptr, {}));
+        doc.AddTrack("Beats", beats);
+        doc.PrepareForSave("", 0);
+    }
+    std::u16string withBeats;
+    SerializeXMPPacket(meta, withBeats);
+    SetSessionPacket(withBeats);
+    ASSERT_EQ(Read(Sequence({{u"Cue", u"Again", S(2), 0, u""}})), 0);
+    SXMPMeta after;
+    ASSERT_TRUE(ParseXMPPacket(after, SessionPacket()));
+    XMPDocOpsTemporal doc;
+    doc.OpenXMP(&after, "", 0);
+    ASSERT_NE(FindMarkerTrack(doc, "Beat"), nullptr);
+    EXPECT_EQ(FindMarkerTrack(doc, "Beat")->GetMarkers().size(), 1u);
+    EXPECT_TRUE(after.DoesPropertyExist("http://ns.other.test/1/", "Take"));
+}
+
+TEST_F(MarkerTranslation, PacketThatDoesNotParseIsLeftAlone) {
+    qelcore::debug::SetTraceLevel("TbLog.XMP", 5);
+    SetSessionPacket(u"<x:xmpmeta");
+    auto context = ReadContext();
+    EXPECT_EQ(Read(Sequence({{u"Cue", u"Intro", S(1), 0, u""}}), context), 1);
+    EXPECT_EQ(SessionPacket(), u"<x:xmpmeta");
+    EXPECT_EQ(context->sessionMetadata, u"<x:xmpmeta");
+    bool traced = false;
+    for (const auto& line : qelcore::debug::testing::GetTraceLines())
+        traced |= line.category == "TbLog.XMP" && line.level == 5 &&
+                  line.text == "Error parsing XMP buffer:XML parsing failure\r\n";
+    EXPECT_TRUE(traced);
+
+    int answer = -1;
+    EXPECT_TRUE(WriteBack(&answer).empty()) << "the write side goes on without markers";
+    EXPECT_EQ(answer, 0);
+}
+
+TEST_F(MarkerTranslation, MissingPartsAnswerOne) {
+    auto context = ReadContext();
+    tbsdk::InterfacePtr<tbses::IEditSession> none;
+    auto sequence = Sequence({{u"Cue", u"Intro", S(1), 0, u""}});
+    EXPECT_EQ(ReadSequenceMarkers(qelcore::classref::Query<BE::IMarkerOwner>(sequence), context, none), 1);
+    auto edit = session.Edit();
+    EXPECT_EQ(ReadSequenceMarkers({}, context, edit), 1);
+    BE::model::ImplOf<BE::model::SequenceImpl>(sequence)->hasMarkerCollection = false;
+    EXPECT_EQ(ReadSequenceMarkers(qelcore::classref::Query<BE::IMarkerOwner>(sequence), context, edit), 1);
+    EXPECT_EQ(SessionPacket(), u"");
+
+    WriteTranslationContextPtr write(new WriteTranslationContext);
+    EXPECT_EQ(CreateMarkersFromSessionXMP({}, write, sequence), 1);
+    EXPECT_EQ(CreateMarkersFromSessionXMP(session.Query(), write, {}), 1);
+}
+
+TEST_F(MarkerTranslation, FirstFailedCreationIsTheAnswer) {
+    ASSERT_EQ(Read(Sequence({{u"Cue", u"C1", S(1), 0, u""},
+                             {u"Cue", u"C2", S(2), 0, u""},
+                             {u"Cue", u"C3", S(3), 0, u""},
+                             {u"InOut", u"I1", S(4), 0, u""},
+                             {u"InOut", u"I2", S(5), 0, u""}})),
+              0);
+    BE::testing::FailNthAction(2, -7);
+    BE::testing::SetActionResult("BE.AddMarker", 0);
+    int answer = 0;
+    std::vector<std::u16string> names;
+    for (const auto& m : WriteBack(&answer)) names.push_back(m.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"C1", u"I1", u"I2"}))
+        << "a failure stops the rest of its list only";
+    EXPECT_EQ(answer, 1);
+}
+
+TEST_F(MarkerTranslation, CartRecordsBecomePostTimers) {
+    // Three named timers, one past the 32-bit range in its place, a name cut inside a character.
+    ASSERT_EQ(Read(Sequence({{u"CART", u"SEC1", 0, 0, u""},
+                             {u"CART", u"EOD", 5 * kTicksPerSample, 0, u""},
+                             {u"CART", u"INTRO", 7 * kTicksPerSample, 0, u""},
+                             {u"CART", u"Far", 4294967295LL * kTicksPerSample, 0, u""},
+                             {u"CART", u"\u20AC\u20AC", 9 * kTicksPerSample, 0, u""},
+                             {u"CART", u"", -3 * kTicksPerSample, 0, u""}})),
+              0);
+    SXMPMeta meta;
+    ASSERT_TRUE(ParseXMPPacket(meta, SessionPacket()));
+    std::string version;
+    EXPECT_TRUE(meta.GetProperty(kCartNS, "Version", &version, nullptr));
+    EXPECT_EQ(version, "0101");
+    ASSERT_EQ(meta.CountArrayItems(kCartNS, "PostTimer"), 8);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"SEC1", "0"}, {"EOD ", "5"}, {"INTR", "7"}, {"", "4294967295"}, {"\xE2\x82\xAC ", "9"}, {"    ", "-3"},
+        {"", "4294967295"}, {"", "4294967295"}};
+    for (int i = 1; i <= 8; ++i) {
+        std::string item, usage, value;
+        SXMPUtils::ComposeArrayItemPath(kCartNS, "PostTimer", i, &item);
+        ASSERT_TRUE(meta.GetStructField(kCartNS, item.c_str(), kCartNS, "Usage", &usage, nullptr));
+        ASSERT_TRUE(meta.GetStructField(kCartNS, item.c_str(), kCartNS, "Value", &value, nullptr));
+        EXPECT_EQ(std::make_pair(usage, value), expected[i - 1]) << i;
+    }
+
+    // Read back: the used items only, blanks kept; the write side warns once and makes none.
+    std::vector<MarkerRecord> records;
+    ReadCartPostTimers(meta, records);
+    std::vector<std::u16string> names;
+    std::vector<int64_t> starts;
+    for (const auto& r : records) {
+        EXPECT_EQ(r.kind, kMarkerKind_CART);
+        names.push_back(r.name);
+        starts.push_back(r.start);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"SEC1", u"EOD ", u"INTR", u"\u20AC ", u"    "}));
+    EXPECT_EQ(starts, (std::vector<int64_t>{0, 5, 7, 9, -3}));
+    int answer = -1;
+    EXPECT_TRUE(WriteBack(&answer).empty());
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(lastWriteContext->warnings,
+              (std::set<std::u16string>{u"No mapping of Tembrel marker type 'CART' available."}));
+
+    // Nine records: eight items.
+    std::vector<MarkerRecord> nine(9, MarkerRecord(std::string("CART")));
+    WriteCartProperties(meta, nine);
+    EXPECT_EQ(meta.CountArrayItems(kCartNS, "PostTimer"), 8);
+}
+
+TEST_F(MarkerTranslation, CartVersionFollowsCartContent) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> before;  // cart properties
+        bool versionAfter;
+        bool levelAfter;
+    };
+    const std::vector<Case> cases = {
+        {"a title is cart content", {{"Title", "News"}}, true, false},
+        {"a level reference is cart content", {{"LevelReference", "3"}}, true, true},
+        {"only Version and a zero level", {{"Version", "0101"}, {"LevelReference", "0"}}, false, false},
+        {"nothing of the cart", {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SXMPMeta meta;
+        for (const auto& [name, value] : c.before) meta.SetProperty(kCartNS, name, value);
+        meta.AppendArrayItem(kCartNS, "PostTimer", 0x400, nullptr, 0x100);
+        WriteCartProperties(meta, {MarkerRecord(std::string("Cue"))});
+        EXPECT_FALSE(meta.DoesPropertyExist(kCartNS, "PostTimer")) << c.what;
+        EXPECT_EQ(meta.DoesPropertyExist(kCartNS, "Version"), c.versionAfter) << c.what;
+        EXPECT_EQ(meta.DoesPropertyExist(kCartNS, "LevelReference"), c.levelAfter) << c.what;
+    }
+}
+
+// ---- outside judges ----------------------------------------------------------------------
+
+struct ToolRun {
+    int status = -1;
+    std::string output;
+};
+
+ToolRun RunTool(const std::string& command) {
+    ToolRun run;
+    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+        run.status = ::pclose(pipe);
+    }
+    return run;
+}
+
+bool HasTool(const char* name) { return RunTool(std::string("command -v ") + name).status == 0; }
+
+TEST_F(MarkerTranslation, OutsideToolsReadTheWrittenPacket) {
+    ASSERT_EQ(Read(Sequence({{u"Cue", u"Intro & <Start>", S(1), S(2), u"first"},
+                             {u"Track", u"CD 1", S(3), 0, u""},
+                             {u"CART", u"SEC1", 5 * kTicksPerSample, 0, u""}})),
+              0);
+    tbs::testsupport::TempDir dir;
+    const auto path = dir / "session.xmp";
+    std::ofstream(path, std::ios::binary) << qelcore::string::UTF16to8(SessionPacket());
+    const std::string file = "'" + path.string() + "'";
+    int judged = 0;
+
+    if (HasTool("xmllint")) {
+        ++judged;
+        const auto run = RunTool("xmllint --noout " + file);
+        EXPECT_EQ(run.status, 0) << run.output;
+    }
+    if (HasTool("rapper")) {
+        ++judged;
+        const auto run = RunTool("rapper -q -i rdfxml -f scanForRDF -o ntriples " + file);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("\"Intro & <Start>\""), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("trackType> \"Track\""), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Usage> \"SEC1\""), std::string::npos) << run.output;
+    }
+    if (HasTool("exiftool")) {
+        ++judged;
+        const auto run = RunTool("exiftool -struct -j " + file);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Intro & <Start>"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("CuePoint Markers"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("SEC1"), std::string::npos) << run.output;
+    }
+    if (judged < 3) GTEST_SKIP() << "xmllint, rapper and exiftool are not all installed (scripts/setup installs them)";
+}
+
+}  // namespace

@@ -77,7 +77,9 @@ bool BEProjectItemWrapper::GetProperty(const ImmutableString& key, bool& value) 
 }
 
 bool BEProjectItemWrapper::SetProperty(const ImmutableString& key, const UTF16String& value) {
-    return handle_ && WriteCheckedProperty(handle_->item, key, value);
+    // An empty text is written too: the item's property is set to it.
+    return handle_ &&
+           WriteCheckedProperty(handle_->item, key, BE::SerializeableValue<std::string>(qelcore::string::UTF16to8(value)));
 }
 
 bool BEProjectItemWrapper::SetProperty(const ImmutableString& key, bool value) {

@@ -176,12 +176,15 @@ bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& ob
 
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,
                           const UTF16String& text) {
+    // An absent text reads back as the empty one: there is nothing to write.
+    if (text.empty()) return false;
     return WriteCheckedProperty(object, key, BE::SerializeableValue<std::string>(qelcore::string::UTF16to8(text)));
 }
 
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,
                           qelmediatypes::TickTime time) {
-    if (time.IsUnset()) return false;
+    // An absent time reads back as 0; an unset one is nothing to write either.
+    if (time.GetTicks() == 0 || time.IsUnset()) return false;
     return WriteCheckedProperty(object, key, BE::SerializeableValue<qelmediatypes::TickTime>(time));
 }
 

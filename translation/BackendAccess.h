@@ -76,9 +76,10 @@ int32_t SetTickTimeProperty(BE::IProperties* properties, const PropertyKey& key,
 
 /// Checked write of a property of a back-end object: when the key is read-only nothing is
 /// written and BE::OverrideReadOnlyPropertyWarningMessage is broadcast asynchronously on the
-/// store's station. Every value is written (0 ticks and empty texts too); only an unset time
-/// means there is nothing to write. Answers whether the value was written. `writeFlag` is
-/// handed to the store as given.
+/// store's station. The text and time forms write nothing for an empty value (an empty text,
+/// 0 ticks, an unset time): an absent property reads back as that value. The value form writes
+/// every value. Answers whether the value was written. `writeFlag` is handed to the store as
+/// given.
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,
                           const BE::SerializeableValueBase& value, uint32_t writeFlag = 1);
 bool WriteCheckedProperty(const InterfaceRef<qelcore::classref::UnknownBase>& object, const PropertyKey& key,

@@ -120,6 +120,9 @@ TEST(ItemWrapperTest, PropertiesReadWriteAndRemove) {
     EXPECT_TRUE(item->SetProperty(flag, true));
     EXPECT_TRUE(item->GetProperty(text, value));
     EXPECT_EQ(value, u"Grüße 🎵");
+    EXPECT_TRUE(item->SetProperty(text, u""));  // the item's own writes store an empty text too
+    EXPECT_TRUE(item->GetProperty(text, value));
+    EXPECT_EQ(value, u"");
     bool on = false;
     EXPECT_TRUE(item->GetProperty(flag, on));
     EXPECT_TRUE(on);

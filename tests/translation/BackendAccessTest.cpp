@@ -50,12 +50,23 @@ TEST_F(BackendAccessTest, TypedReadsChangeTheValueOnlyWhenThePropertyExists) {
     EXPECT_THROW(tbs::project::GetUIntProperty(props, PropertyKey("I"), u), BE::exSerializeableTypeMismatch);
 }
 
-TEST_F(BackendAccessTest, CheckedWritesWriteZeroAndEmptyButNotUnset) {
+TEST_F(BackendAccessTest, CheckedWritesWriteNothingForAnEmptyTextOrAZeroOrUnsetTime) {
     const PropertyKey time("VX.Time"), text("VX.Text");
-    EXPECT_TRUE(tbs::project::WriteCheckedProperty(builder.Project(), time, qelmediatypes::TickTime(0)));
-    EXPECT_TRUE(tbs::project::WriteCheckedProperty(builder.Project(), text, UTF16String()));
-    EXPECT_TRUE(props->Has(time));
-    EXPECT_TRUE(props->Has(text));
+    EXPECT_FALSE(tbs::project::WriteCheckedProperty(builder.Project(), time, qelmediatypes::TickTime(0)));
+    EXPECT_FALSE(tbs::project::WriteCheckedProperty(builder.Project(), text, UTF16String()));
+    EXPECT_FALSE(props->Has(time));
+    EXPECT_FALSE(props->Has(text));
+    // A value already there stays: nothing is written, not even a removal.
+    ASSERT_TRUE(tbs::project::WriteCheckedProperty(builder.Project(), time, qelmediatypes::TickTime(3)));
+    ASSERT_TRUE(tbs::project::WriteCheckedProperty(builder.Project(), text, UTF16String(u"kept")));
+    tbs::project::WriteCheckedProperty(builder.Project(), time, qelmediatypes::TickTime(0));
+    tbs::project::WriteCheckedProperty(builder.Project(), text, UTF16String());
+    qelmediatypes::TickTime readTime;
+    UTF16String readText;
+    EXPECT_TRUE(tbs::project::GetTickTimeProperty(props.Get(), time, readTime));
+    EXPECT_TRUE(tbs::project::GetStringProperty(props.Get(), text, readText));
+    EXPECT_EQ(readTime.GetTicks(), 3);
+    EXPECT_EQ(readText, u"kept");
     EXPECT_FALSE(tbs::project::WriteCheckedProperty(builder.Project(), PropertyKey("VX.Unset"), qelmediatypes::kTime_Unset));
     EXPECT_FALSE(props->Has(PropertyKey("VX.Unset")));
     EXPECT_FALSE(tbs::project::WriteCheckedProperty(InterfaceRef<BE::IProject>(), time, qelmediatypes::TickTime(1)));

@@ -9,7 +9,7 @@ namespace ML {
 /// session (so they need not be rendered).
 class IQELAudioFilter : public virtual qelcore::classref::Unknown {
 public:
-    static constexpr auto kIID = qelcore::utility::GuidLiteral("{B0E1A001-0000-4B45-8000-000000000071}");  // ours
+    static constexpr auto kIID = qelcore::utility::GuidLiteral("{CFD99242-743B-40B8-A527-628B0CB47206}");
 };
 
 }  // namespace ML

@@ -10,8 +10,7 @@ namespace TethraMedia {
 /// Answered by the media information of linked media (a file another application renders).
 class ITethraMediaInfo : public virtual qelcore::classref::Unknown {
 public:
-    // Invented for the stand-in.
-    static constexpr auto kIID = qelcore::utility::GuidLiteral("{6F1B2C3D-7A10-4E5B-9C21-5354414E4460}");
+    static constexpr auto kIID = qelcore::utility::GuidLiteral("{29D24467-78AB-4F22-A6B9-C9A7FD104EA3}");
     virtual void SetFlag(bool flag) = 0;
     virtual bool GetFlag() const = 0;
 };

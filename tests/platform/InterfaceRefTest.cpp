@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "be/InterfaceIDs.h"
+#include "ml/QELAudioFilter.h"
 #include "qelcore/ClassRegistry.h"
+#include "tethra/TethraMediaInfo.h"
 #include "qelcore/InterfaceRef.h"
 
 namespace {
@@ -146,6 +149,19 @@ TEST(GuidTest, ParseAndPrintRoundTrip) {
     EXPECT_FALSE(qelcore::utility::Guid::Parse("{E16CB638-137F-4AF7-99E3-5E559DFD959}"));
     EXPECT_FALSE(qelcore::utility::Guid::Parse("{E16CB638x137F-4AF7-99E3-5E559DFD9598}"));
     EXPECT_TRUE(qelcore::utility::Guid().IsNull());
+}
+
+// Ids the framework's callers name keep their published values: an object answering a made-up
+// id is never found by a caller asking for the real one.
+TEST(GuidTest, NamedInterfaceIdsKeepTheirValues) {
+    const std::pair<qelcore::utility::Guid, const char*> ids[] = {
+        {TethraMedia::ITethraMediaInfo::kIID, "{29D24467-78AB-4F22-A6B9-C9A7FD104EA3}"},
+        {ML::IQELAudioFilter::kIID, "{CFD99242-743B-40B8-A527-628B0CB47206}"},
+        {BE::ids::kIProperties, "{814DDA28-5B41-4F12-B67A-7450BFA3191E}"},
+        {BE::ids::kIProjectItemSelection, "{0C23686D-16F4-47E6-BD16-06BD9812E0CC}"},
+        {BE::ids::kICompoundAction, "{D4EE8C89-A5B4-4765-938B-5AA27B7A23B2}"},
+    };
+    for (const auto& [id, text] : ids) EXPECT_EQ(id, qelcore::utility::Guid::FromString(text)) << text;
 }
 
 }  // namespace

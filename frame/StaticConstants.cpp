@@ -84,7 +84,7 @@ const std::array<ImmutableString, 4> kChannelVolumeComponents{
     Key("Internal Channel Volume 16 Channel")};
 const std::array<ImmutableString, 4> kVolumeComponents{Key("Internal Volume Mono"), Key("Internal Volume Stereo"),
                                                        Key("Internal Volume 5.1"), Key("Internal Volume 16 Channel")};
-const std::array<UTF16String, 10> kUncarriedEffectIDs{
+const std::array<UTF16String, 10> kUnavailableEffectIds{
     GuidLiteral("{F2DF34F7-3259-4B5C-A8D2-3B6C1A8B368D}").AsUTF16String(),
     GuidLiteral("{BD198177-B706-49E5-9E7F-AEA61553BC9B}").AsUTF16String(),
     GuidLiteral("{0A1016A3-74E6-4C93-8B6C-E058A1419BF1}").AsUTF16String(),

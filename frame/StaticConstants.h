@@ -98,8 +98,8 @@ extern const ImmutableString kActiveComponentID;          // "VX.ComponentChain.
 extern const ImmutableString kActiveComponentParamIndex;  // "VX.ComponentChain.ActiveComponentParamIndex"
 extern const std::array<ImmutableString, 4> kChannelVolumeComponents;  // mono, stereo, 5.1, 16 channel
 extern const std::array<ImmutableString, 4> kVolumeComponents;         // mono, stereo, 5.1, 16 channel
-/// The effects that are not carried over, as Guid::AsString texts.
-extern const std::array<UTF16String, 10> kUncarriedEffectIDs;
+/// The effects the video editor does not have, as Guid::AsString texts.
+extern const std::array<UTF16String, 10> kUnavailableEffectIds;
 extern const UTF16String kTembrelEQ;        // "Tembrel.EQ"
 extern const UTF16String kSixteenText;      // "16"
 extern const UTF16String kFiveText;         // "5"

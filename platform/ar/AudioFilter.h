@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "mf/MediaType.h"
 #include "qelcore/GuidLiteral.h"
 #include "qelcore/ImmutableString.h"
 #include "qelcore/InterfaceRef.h"
@@ -16,6 +18,11 @@ public:
     virtual qelcore::utility::ImmutableString GetMatchName() const = 0;
     /// Whether the filter processes channel `channel` (from 0).
     virtual bool IsChannelEnabled(uint32_t channel) const = 0;
+    /// The filter's settings, opaque bytes of its own format.
+    virtual MF::BinaryData GetState() const = 0;
+    virtual void SetState(const MF::BinaryData& state) = 0;
+    /// The narrow text the filter was made with.
+    virtual std::string GetText() const = 0;
 };
 
 }  // namespace AR

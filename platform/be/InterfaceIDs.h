@@ -70,6 +70,7 @@ inline constexpr auto kISourceFactory = GuidLiteral("{8CB557CD-DF46-4F00-9260-85
 inline constexpr auto kIMediaStream = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000060}");  // ours
 inline constexpr auto kIMediaInfo = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000061}");  // ours
 inline constexpr auto kIMediaMetaData = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000062}");  // ours
+inline constexpr auto kIClipLoggingInfo = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000063}");  // ours
 
 // Components and markers.
 inline constexpr auto kIComponentOwner = GuidLiteral("{C569D28F-1205-4CC8-A2E8-CCAC0BB59CED}");
@@ -90,5 +91,6 @@ inline constexpr auto kIMarker = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000
 inline constexpr auto kProjectSettingsClassID = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000100}");  // ours
 inline constexpr auto kProjectItemSelectionClassID = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000101}");  // ours
 inline constexpr auto kCompoundActionClassID = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000102}");  // ours
+inline constexpr auto kClipLoggingInfoClassID = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000103}");  // ours
 
 }  // namespace BE::ids

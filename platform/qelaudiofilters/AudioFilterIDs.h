@@ -8,4 +8,7 @@ namespace qelaudiofilters {
 /// volume (0.0); parameters from 2 on are channel gains, normalised over -96 to +48 dB.
 inline constexpr char16_t kAmplifyID[] = u"{B0E1A0F1-5A3C-4C0E-9E21-0A6D1F2E3A01}";
 
+/// The parametric equaliser.
+inline constexpr char16_t kParametricEQID[] = u"{B0E1A0F1-5A3C-4C0E-9E21-0A6D1F2E3A02}";
+
 }  // namespace qelaudiofilters

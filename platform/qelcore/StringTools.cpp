@@ -1,6 +1,9 @@
 #include "qelcore/StringTools.h"
 
 #include <charconv>
+#include <cstdint>
+
+#include <unicode/unorm2.h>
 
 namespace qelcore::string {
 
@@ -33,6 +36,24 @@ bool StringToNumber(std::string_view text, int64_t& value, int) {
     if (ec != std::errc() || p != end || first == end) return false;
     value = parsed;
     return true;
+}
+
+UTF16String NormalizedString(const UTF16String& text, int form) {
+    if (form != kNormalizationForm_NFC || text.empty() || text.size() > size_t(INT32_MAX)) return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status)) return text;
+    const auto* source = reinterpret_cast<const UChar*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    if (unorm2_isNormalized(nfc, source, length, &status) && U_SUCCESS(status)) return text;
+    status = U_ZERO_ERROR;
+    // Preflight for the exact length, then normalise into a buffer of that size.
+    const int32_t needed = unorm2_normalize(nfc, source, length, nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return text;
+    UTF16String out(static_cast<size_t>(needed), u'\0');
+    status = U_ZERO_ERROR;
+    unorm2_normalize(nfc, source, length, reinterpret_cast<UChar*>(out.data()), needed, &status);
+    return U_SUCCESS(status) ? out : text;
 }
 
 }  // namespace qelcore::string

@@ -20,4 +20,11 @@ UTF16String TruncateStringToNumChars(const UTF16String& text, size_t count, bool
 /// `value` changes only then.
 bool StringToNumber(std::string_view text, int64_t& value, int flags);
 
+/// Unicode normalisation forms, by the framework's numbers.
+enum NormalizationForm : int { kNormalizationForm_NFC = 4 };
+
+/// `text` in the normalisation form `form` (only kNormalizationForm_NFC is known). Text that
+/// cannot be normalised (another form, or ill-formed UTF-16) comes back unchanged.
+UTF16String NormalizedString(const UTF16String& text, int form);
+
 }  // namespace qelcore::string

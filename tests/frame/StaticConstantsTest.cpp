@@ -33,8 +33,8 @@ TEST(StaticConstantsTest, ComputedValuesAndTexts) {
     EXPECT_DOUBLE_EQ(kGainFactor10PowMinus5, 0.00001);
     EXPECT_EQ(kGainLimitText48, u"48.0");
     EXPECT_EQ(kGainLimitTextMinus96, u"-96.0");
-    EXPECT_EQ(kUncarriedEffectIDs[0], u"{F2DF34F7-3259-4B5C-A8D2-3B6C1A8B368D}");
-    EXPECT_EQ(kUncarriedEffectIDs[2], u"{0A1016A3-74E6-4C93-8B6C-E058A1419BF1}");
+    EXPECT_EQ(kUnavailableEffectIds[0], u"{F2DF34F7-3259-4B5C-A8D2-3B6C1A8B368D}");
+    EXPECT_EQ(kUnavailableEffectIds[2], u"{0A1016A3-74E6-4C93-8B6C-E058A1419BF1}");
     EXPECT_EQ(kAudioFilterFactoryClassID.AsString(), "{5F697403-F2D5-11D5-ABC4-BD5F5F1E5C80}");
     EXPECT_EQ(tbs::project::kCartFieldNames.front(), std::string("Title"));
     EXPECT_EQ(tbs::project::kCartFieldNames.back(), std::string("TagText"));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "qelcore/Localizer.h"
+#include "qelcore/FileUtils.h"
 #include "qelcore/StringFormatting.h"
+#include "qelcore/StringTools.h"
 
 namespace {
 
@@ -67,6 +69,34 @@ TEST(NumberToStringTest, RoundsAndKeepsTheMinimumDecimals) {
     for (const auto& c : cases)
         EXPECT_EQ(NumberToString(c.value, c.minDec, c.maxDec, 0, 31), c.expected) << c.value;
     EXPECT_EQ(NumberToString(123456.0, 1, 2, 0, 4), u"1234");
+}
+
+TEST(NormalizedStringTest, ComposesToNFCAndLeavesOtherFormsAlone) {
+    // Expected forms are written out composed, by hand.
+    struct Case {
+        UTF16String text;
+        int form;
+        UTF16String expected;
+    } cases[] = {
+        {u"Cafe\u0301.wav", 4, u"Caf\u00E9.wav"},
+        {u"A\u030A\u0301", 4, u"\u01FA"},           // A, ring above, acute: one precomposed letter
+        {u"\u1100\u1161\u11A8", 4, u"\uAC01"},      // conjoining jamo to one syllable
+        {u"\u00E9t\u00E9", 4, u"\u00E9t\u00E9"},    // already composed
+        {u"\u212B", 4, u"\u00C5"},                    // the angstrom sign is not NFC
+        {u"Cafe\u0301", 2, u"Cafe\u0301"},            // an unknown form changes nothing
+        {u"", 4, u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qelcore::string::NormalizedString(c.text, c.form), c.expected);
+}
+
+TEST(FileUtilsTest, PathFileNameIsThePartAfterTheLastSeparatorOfEitherKind) {
+    using qelcore::utility::FileUtils::GetPathFileName;
+    EXPECT_EQ(GetPathFileName(u"/media/take 1.wav"), u"take 1.wav");
+    EXPECT_EQ(GetPathFileName(u"C:\\media\\take.wav"), u"take.wav");
+    EXPECT_EQ(GetPathFileName(u"C:\\media/sub\\take.wav"), u"take.wav");
+    EXPECT_EQ(GetPathFileName(u"take.wav"), u"take.wav");
+    EXPECT_EQ(GetPathFileName(u"/media/"), u"");
+    EXPECT_EQ(GetPathFileName(u""), u"");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ds/GPUSniffer.h"
 #include "frame/StepRecords.h"
 #include "mf/MediaManager.h"
+#include "ml/AudioFilterFactory.h"
 #include "ml/CompilerMixer.h"
 #include "ml/DisplayColorManagement.h"
 #include "ml/Transmit.h"
@@ -106,6 +107,7 @@ void ResetStandIns() {
     qelcore::filesupport::testing::ResetFileSupportControls();
     ML::testing::ResetMediaBackend();
     BE::testing::ResetMediaControls();
+    ML::testing::ResetAudioFilters();
     BE::testing::ResetSequenceEditingControls();
     qelui::dialogs::testing::ResetProgressDialogs();
     qelworkspace::workspace::testing::ResetWorkspace();

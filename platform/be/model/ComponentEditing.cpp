@@ -15,6 +15,16 @@ void* AudioFilterImpl::QueryMap(const qelcore::utility::Guid& iid) {
     return QueryInterfaces<AR::IAudioFilter>(this, iid);
 }
 
+MF::BinaryData AudioFilterImpl::GetState() const {
+    std::lock_guard lock(stateMutex_);
+    return state_;
+}
+
+void AudioFilterImpl::SetState(const MF::BinaryData& state) {
+    std::lock_guard lock(stateMutex_);
+    state_ = state;
+}
+
 InterfaceRef<AR::IAudioFilter> ComponentImpl::GetAudioFilter() const {
     return filter ? qelcore::classref::RefTo<AR::IAudioFilter>(filter) : InterfaceRef<AR::IAudioFilter>();
 }

@@ -7,6 +7,8 @@
 
 #include "be/MediaFactory.h"
 #include "be/model/ProjectModel.h"
+#include "qelcore/CallLog.h"
+#include "qelcore/ClassRegistry.h"
 #include "qelcore/ResultCodes.h"
 
 namespace BE {
@@ -20,6 +22,7 @@ struct MediaControls {
     bool contentTypeTwo = false;
     std::map<UTF16String, bool> busy;
     int failAt = 0;  // 1-based count of CreateFileMedia calls at which to fail
+    bool offlineFails = false;
     int calls = 0;
     std::vector<std::weak_ptr<model::MediaImpl>> made;
 };
@@ -70,6 +73,21 @@ TickTime StreamDuration(const InterfaceRef<IMediaStream>& stream) {
     return stream ? stream->GetDuration() : TickTime(0);
 }
 
+/// The longest of the media's own duration and its streams' (unset times do not count).
+TickTime OfflineDuration(const MediaFactory::OfflineMediaInfo& info) {
+    TickTime longest = info.duration.IsUnset() ? TickTime(0) : info.duration;
+    auto consider = [&](TickTime t) {
+        if (!t.IsUnset() && t > longest) longest = t;
+    };
+    for (const auto& v : info.videoStreams) consider(v.duration);
+    for (const auto& a : info.audioStreams) consider(a.duration);
+    return longest;
+}
+
+const qelcore::classref::ClassRegistration kLoggingInfoRegistration(ids::kClipLoggingInfoClassID, [] {
+    return InterfaceRef<UnknownBase>::FromObject(model::Ref<IClipLoggingInfo>(MakeObject<model::ClipLoggingInfoImpl>()));
+});
+
 }  // namespace
 
 namespace model {
@@ -97,7 +115,16 @@ bool MediaImpl::IsBusy() const {
     return it != c.busy.end() && it->second;
 }
 
+void* ClipLoggingInfoImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    return QueryInterfaces<IClipLoggingInfo>(this, iid);
+}
+
 qelmediatypes::AudioChannelLayout ClipImpl::GetChannelLayout() const {
+    if (content && content->media && content->media->offline) {
+        const auto& streams = content->media->offline->audioStreams;
+        const size_t index = content->media->audioStreamIndex;
+        if (index < streams.size() && !streams[index].layout.empty()) return streams[index].layout;
+    }
     if (content && content->media) {
         auto stream = Query<IAudioStream>(content->media->GetStream(kMediaType_Audio));
         if (stream) return stream->GetChannelLayout();
@@ -173,6 +200,24 @@ int32_t CreateFileMedia(const InterfaceRef<IMediaInfo>& mediaInfo, const MF::Bin
     return 0;
 }
 
+int32_t CreateOfflineMedia(const OfflineMediaInfo& info, int32_t flags, InterfaceRef<IMedia>& media, int32_t reserved) {
+    media.Reset();
+    qelcore::testing::LogCall("BE::MediaFactory::CreateOfflineMedia(" + qelcore::string::UTF16to8(info.path) + ", " +
+                              std::to_string(flags) + ", " + std::to_string(reserved) + ")");
+    {
+        std::lock_guard lock(Controls().mutex);
+        if (Controls().offlineFails) return qelcore::codes::kGeneralFailure;
+    }
+    if (info.path.empty()) return qelcore::codes::kGeneralFailure;
+    auto offline = std::make_shared<OfflineMediaInfo>(info);
+    offline->duration = OfflineDuration(info);
+    auto impl = MakeObject<model::MediaImpl>(info.path);
+    impl->privateData = info.privateData;
+    impl->offline = std::move(offline);
+    media = model::Ref<IMedia>(impl);
+    return 0;
+}
+
 }  // namespace MediaFactory
 
 namespace MasterClipFactory {
@@ -212,6 +257,32 @@ InterfaceRef<IMasterClip> CreateMasterClip(const std::vector<InterfaceRef<IMedia
     return model::Ref<IMasterClip>(clip);
 }
 
+InterfaceRef<IMasterClip> CreateOfflineClip(const std::vector<InterfaceRef<IMedia>>& media, qelmediatypes::TimeDisplay,
+                                            const InterfaceRef<IClipLoggingInfo>& loggingInfo) {
+    auto first = media.empty() ? nullptr : model::ImplOf<model::MediaImpl>(media.front());
+    if (!first || !first->offline || loggingInfo.IsEmpty()) return {};
+    const auto& info = *first->offline;
+
+    auto clip = MakeObject<model::MasterClipImpl>();
+    clip->logging = model::ClipLogging{loggingInfo->GetClipName(), loggingInfo->GetDescription(),
+                                       loggingInfo->GetMediaKind(), loggingInfo->GetTimeBase()};
+    clip->name = !clip->logging->name.empty() ? clip->logging->name : !info.name.empty() ? info.name : info.path;
+    clip->content = MakeContent(clip->name, first, info.duration);
+    if (!info.videoStreams.empty())
+        clip->clips[kMediaType_Video] = MakeClip(clip->content, kMediaType_Video, info.duration, 0);
+    for (size_t s = 0; s < info.audioStreams.size(); ++s) {
+        auto streamMedia = s == 0 ? first : CopyForStream(*first, s);
+        if (s != 0) streamMedia->offline = first->offline;
+        auto content = s == 0 ? clip->content : MakeContent(clip->name, streamMedia, info.duration);
+        auto c = MakeClip(content, kMediaType_Audio, info.duration, uint32_t(info.audioStreams[s].layout.size()));
+        if (s == 0)
+            clip->clips[kMediaType_Audio] = c;
+        else
+            clip->moreAudioClips.push_back(c);
+    }
+    return model::Ref<IMasterClip>(clip);
+}
+
 }  // namespace MasterClipFactory
 
 namespace MasterClipUtils {
@@ -233,6 +304,12 @@ InterfaceRef<UnknownBase> GetAudioStream(const InterfaceRef<IMasterClip>& master
     const auto& media = clip->content->media;
     if (!media->mediaInfo || media->mediaInfo->IsPending()) return {};
     return InterfaceRef<UnknownBase>::FromObject(media->GetStream(kMediaType_Audio));
+}
+
+UTF16String GetMediaFilePath(const InterfaceRef<IMasterClip>& masterClip) {
+    auto impl = model::ImplOf<model::MasterClipImpl>(masterClip);
+    if (!impl || !impl->content || impl->content->isSequence || !impl->content->media) return {};
+    return impl->content->media->GetPath();
 }
 
 }  // namespace MasterClipUtils
@@ -273,9 +350,14 @@ void FailNthFileMedia(int n) {
     std::lock_guard lock(Controls().mutex);
     Controls().failAt = Controls().calls + n;
 }
+void SetOfflineMediaFails(bool fails) {
+    std::lock_guard lock(Controls().mutex);
+    Controls().offlineFails = fails;
+}
 void ResetMediaControls() {
     auto& c = Controls();
     std::lock_guard lock(c.mutex);
+    c.offlineFails = false;
     c.contentTypeTwo = false;
     c.busy.clear();
     c.failAt = 0;

@@ -16,6 +16,7 @@
 
 #include "be/model/FileFields.h"
 #include "be/model/ParamFile.h"
+#include "be/model/OfflineMediaJSON.h"
 #include "be/model/SequenceModel.h"
 #include "qelcore/ByteStream.h"
 #include "qelcore/SafeSave.h"
@@ -495,6 +496,10 @@ std::shared_ptr<ProjectImpl> Reader::Read(const json& in) {
     for (const auto& m : Array(in, "media")) {
         auto impl = MakeObject<MediaImpl>(WideText(m, "path"));
         media[LoadNode(*impl, m)] = impl;
+        if (m.contains("offline")) {
+            impl->offline = std::make_shared<const MediaFactory::OfflineMediaInfo>(OfflineMediaFromJSON(m.at("offline")));
+            impl->privateData = impl->offline->privateData;
+        }
         project_->AdoptMedia(impl);
     }
     std::map<std::shared_ptr<ContentImpl>, uint64_t> sequenceContents;
@@ -502,6 +507,7 @@ std::shared_ptr<ProjectImpl> Reader::Read(const json& in) {
         auto clip = MakeObject<MasterClipImpl>();
         const uint64_t clipId = LoadNode(*clip, m);
         clip->name = WideText(m, "name");
+        if (m.contains("logging")) clip->logging = ClipLoggingFromJSON(m.at("logging"));
         const json& content = Member(m, "content");
         clip->content = MakeObject<ContentImpl>();
         LoadNode(*clip->content, content);
@@ -579,6 +585,7 @@ std::string ProjectToJSON(const ProjectImpl& project) {
     for (const auto& m : project.Media()) {
         json media = NodeJSON(*m);
         media["path"] = UTF16to8(m->GetPath());
+        if (m->offline) media["offline"] = OfflineMediaToJSON(*m->offline);
         out["media"].push_back(media);
     }
     for (const auto& clip : project.MasterClips()) {
@@ -590,6 +597,7 @@ std::string ProjectToJSON(const ProjectImpl& project) {
         if (clip->content->isSequence)
             if (auto s = clip->content->sequence.lock()) content["sequence"] = s->GetNodeID();
         mc.update({{"name", UTF16to8(clip->name)}, {"content", content}, {"clips", json::array()}});
+        if (clip->logging) mc["logging"] = ClipLoggingToJSON(*clip->logging);
         for (const auto& [type, c] : clip->clips) mc["clips"].push_back(ClipToJSON(*c));
         out["masterClips"].push_back(mc);
     }

@@ -2,10 +2,13 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "be/AudioRenderable.h"
 #include "be/Markers.h"
+#include "be/MediaFactory.h"
 #include "be/MediaInfo.h"
 #include "be/ComponentEditing.h"
 #include "be/Sequence.h"
@@ -41,9 +44,35 @@ public:
     size_t mediaIndex = 0;
     size_t audioStreamIndex = 0;
     MF::BinaryData privateData;
+    /// Offline media (MediaFactory::CreateOfflineMedia): what it describes, no file behind it.
+    std::shared_ptr<const MediaFactory::OfflineMediaInfo> offline;
 
 private:
     UTF16String path_;
+};
+
+/// How a master clip was logged (IClipLoggingInfo's values).
+struct ClipLogging {
+    UTF16String name;
+    UTF16String description;
+    int32_t mediaKind = 0;
+    TickTime timeBase = qelmediatypes::kTime_Unset;
+    friend bool operator==(const ClipLogging&, const ClipLogging&) = default;
+};
+
+class ClipLoggingInfoImpl : public IClipLoggingInfo {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    UTF16String GetClipName() const override { return values.name; }
+    void SetClipName(const UTF16String& name) override { values.name = name; }
+    UTF16String GetDescription() const override { return values.description; }
+    void SetDescription(const UTF16String& text) override { values.description = text; }
+    int32_t GetMediaKind() const override { return values.mediaKind; }
+    void SetMediaKind(int32_t kind) override { values.mediaKind = kind; }
+    qelmediatypes::FrameRate GetTimeBase() const override { return values.timeBase; }
+    void SetTimeBase(qelmediatypes::FrameRate rate) override { values.timeBase = rate; }
+
+    ClipLogging values;
 };
 
 /// Content of a master clip: a media file or a nested sequence.
@@ -135,6 +164,8 @@ public:
     std::map<int32_t, std::shared_ptr<ClipImpl>> clips;  // by media type
     /// Audio clips after the first (`clips`) of media with several audio streams.
     std::vector<std::shared_ptr<ClipImpl>> moreAudioClips;
+    /// Set for master clips made with a logging info (offline clips).
+    std::optional<ClipLogging> logging;
 };
 
 class ChildClipImpl : public Node, public IChildClip {
@@ -183,12 +214,23 @@ public:
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     qelcore::utility::ImmutableString GetMatchName() const override { return matchName; }
     bool IsChannelEnabled(uint32_t channel) const override { return !disabledChannels.count(channel); }
+    MF::BinaryData GetState() const override;
+    void SetState(const MF::BinaryData& state) override;
+    std::string GetText() const override { return text; }
 
     qelcore::utility::ImmutableString matchName;
     int32_t intrinsic = kNotIntrinsic;
     std::set<uint32_t> disabledChannels;
+    std::string text;
+    /// What a component made for the filter shows and takes (ComponentFactory).
+    UTF16String displayName;
+    std::vector<float> parameterDefaults;
     /// Answers ML::IQELAudioFilter: translation carries the filter over.
     bool carriedOver = false;
+
+private:
+    mutable std::mutex stateMutex_;
+    MF::BinaryData state_;
 };
 
 class ComponentImpl : public Node,

@@ -27,7 +27,7 @@ FilterTable BuiltInFilters() {
     return {
         {qelaudiofilters::kParametricEQID,
          {u"Parametric Equalizer", {0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, {'P', 'E', 'Q', 1}}},
-        {qelaudiofilters::kAmplifyID, {u"Amplify", {0.5f, 0.5f}, {'A', 'M', 'P', 1}}},
+        {qelaudiofilters::kAmplifyID, {u"Amplify", {1.0f, 0.5f, 0.5f}, {'A', 'M', 'P', 1}}},
     };
 }
 

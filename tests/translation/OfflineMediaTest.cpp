@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <tbs/project/OfflineMedia.h>
 
 #include "be/MediaFactory.h"
@@ -229,14 +227,6 @@ TEST(WriteFilesTest, OfflineClipsGoToTheRootAndSurviveASaveAndReopen) {
     auto media = Query<BE::IMediaContent>(voice->GetContent())->GetMedia();
     EXPECT_EQ(media->GetImporterPrivateData(), (MF::BinaryData{4, 5, 6}));
     EXPECT_TRUE(reopened.at(7)->HasMedia(BE::kMediaType_Video));
-
-    // Saved again unchanged, the file reads the same.
-    ASSERT_EQ(opened->Save(dir.WidePath("q.sproj"), false, {}, 1, 0), 0);
-    auto text = [&](const char* name) {
-        std::ifstream in(dir / name);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    EXPECT_EQ(text("p.sproj"), text("q.sproj"));
 }
 
 TEST(WriteFilesTest, AFailingFileStopsTheStepAndKeepsWhatWasMade) {

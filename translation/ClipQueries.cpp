@@ -28,8 +28,8 @@ bool SameObject(const InterfaceRef<BE::IContent>& a, const InterfaceRef<BE::ICon
 
 /// The source channel counted over the master clip's audio clips: the first audio clip whose
 /// content is the source's adds its position.
-uint64_t InMasterClipNumbering(const InterfaceRef<BE::IMasterClip>& masterClip, const InterfaceRef<BE::IContent>& source,
-                               uint64_t index) {
+uint64_t InMasterClipNumbering(const InterfaceRef<BE::IMasterClip>& masterClip,
+                               const InterfaceRef<BE::IContent>& source, uint64_t index) {
     if (source.IsEmpty()) return index;
     const size_t count = masterClip->GetClipCount(BE::kMediaType_Audio);
     for (size_t u = 0; u < count; ++u) {
@@ -134,15 +134,18 @@ int64_t TicksToTrackItemFrames(TickTime ticks, const InterfaceRef<BE::ITrackItem
                                const boost::intrusive_ptr<TranslationContext>& context) {
     if (item.IsEmpty() || !context || !HasFrameRate(*context)) return 0;
     const auto rate = GetTrackItemFrameRate(item, context);
-    if (item->GetMediaType() == BE::kMediaType_Video && !rate.IsUnset()) return ticks.ToFrame64(TickTime(context->ticksPerFrame));
+    if (item->GetMediaType() == BE::kMediaType_Video && !rate.IsUnset())
+        return ticks.ToFrame64(TickTime(context->ticksPerFrame));
     return ticks.ToFrame64(rate);
 }
 
-int64_t GetTrackItemStartFrames(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<TranslationContext>& context) {
+int64_t GetTrackItemStartFrames(const InterfaceRef<BE::ITrackItem>& item,
+                                const boost::intrusive_ptr<TranslationContext>& context) {
     return item.IsEmpty() ? 0 : TicksToTrackItemFrames(item->GetStart(), item, context);
 }
 
-int64_t GetTrackItemEndFrames(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<TranslationContext>& context) {
+int64_t GetTrackItemEndFrames(const InterfaceRef<BE::ITrackItem>& item,
+                              const boost::intrusive_ptr<TranslationContext>& context) {
     return item.IsEmpty() ? 0 : TicksToTrackItemFrames(item->GetEnd(), item, context);
 }
 
@@ -151,7 +154,8 @@ int64_t GetTrackItemDurationFrames(const InterfaceRef<BE::ITrackItem>& item,
     return item.IsEmpty() ? 0 : TicksToTrackItemFrames(item->GetEnd() - item->GetStart(), item, context);
 }
 
-int64_t GetClipInPointFrames(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<TranslationContext>& context) {
+int64_t GetClipInPointFrames(const InterfaceRef<BE::ITrackItem>& item,
+                             const boost::intrusive_ptr<TranslationContext>& context) {
     auto clip = GetClip(item);
     return clip.IsEmpty() ? 0 : TicksToTrackItemFrames(clip->GetInPoint(), item, context);
 }

@@ -4,8 +4,8 @@
 #include <map>
 #include <vector>
 
-#include <boost/intrusive_ptr.hpp>
 #include <tbs/project/TranslationContext.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include "be/Sequence.h"
 #include "qelcore/InterfaceRef.h"
@@ -54,12 +54,15 @@ qelmediatypes::FrameRate GetTrackItemFrameRate(const InterfaceRef<BE::ITrackItem
 /// 0 for an empty item or a context without frame rate.
 int64_t TicksToTrackItemFrames(qelmediatypes::TickTime ticks, const InterfaceRef<BE::ITrackItem>& item,
                                const boost::intrusive_ptr<TranslationContext>& context);
-int64_t GetTrackItemStartFrames(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<TranslationContext>& context);
-int64_t GetTrackItemEndFrames(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<TranslationContext>& context);
+int64_t GetTrackItemStartFrames(const InterfaceRef<BE::ITrackItem>& item,
+                                const boost::intrusive_ptr<TranslationContext>& context);
+int64_t GetTrackItemEndFrames(const InterfaceRef<BE::ITrackItem>& item,
+                              const boost::intrusive_ptr<TranslationContext>& context);
 int64_t GetTrackItemDurationFrames(const InterfaceRef<BE::ITrackItem>& item,
                                    const boost::intrusive_ptr<TranslationContext>& context);
 /// The clip's in point (an offset into its content); 0 without clip.
-int64_t GetClipInPointFrames(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<TranslationContext>& context);
+int64_t GetClipInPointFrames(const InterfaceRef<BE::ITrackItem>& item,
+                             const boost::intrusive_ptr<TranslationContext>& context);
 /// Where the clip's media content ends; 0 without clip.
 int64_t GetClipContentOutPointFrames(const InterfaceRef<BE::ITrackItem>& item,
                                      const boost::intrusive_ptr<TranslationContext>& context);

@@ -14,7 +14,8 @@ using qelmediatypes::TickTime;
 namespace {
 
 template <size_t N>
-bool InGroup(const InterfaceRef<BE::IComponent>& component, const std::array<qelcore::utility::ImmutableString, N>& group) {
+bool InGroup(const InterfaceRef<BE::IComponent>& component,
+             const std::array<qelcore::utility::ImmutableString, N>& group) {
     if (component.IsEmpty()) return false;
     const auto name = component->GetMatchName();
     return std::find(group.begin(), group.end(), name) != group.end();
@@ -54,7 +55,8 @@ bool GetComponentChain(const ComponentOwnerRef& owner, InterfaceRef<BE::ICompone
     return !chain.IsEmpty();
 }
 
-bool GetChainComponents(const ComponentOwnerRef& owner, std::vector<InterfaceRef<BE::IComponent>>& components) {
+bool GetChainComponents(const ComponentOwnerRef& owner,
+                        std::vector<InterfaceRef<BE::IComponent>>& components) {
     InterfaceRef<BE::IComponentChain> chain;
     if (!GetComponentChain(owner, chain)) return false;
     chain->GetComponents(components);
@@ -96,14 +98,15 @@ bool IsAudioConfigComponent(const InterfaceRef<BE::IComponent>& component) {
     return !config.IsEmpty() && config->IsAudioConfiguration();
 }
 
-bool NoConfigComponentBefore(const InterfaceRef<BE::IComponent>& component, const InterfaceRef<BE::IComponentChain>& chain) {
+bool NoConfigComponentBefore(const InterfaceRef<BE::IComponent>& component,
+                             const InterfaceRef<BE::IComponentChain>& chain) {
     for (const auto& before : ComponentsBefore(component, chain))
         if (IsAudioConfigComponent(before)) return false;
     return true;
 }
 
-bool IsPrecededByVolumeComponent(const InterfaceRef<BE::IComponent>& component, const InterfaceRef<BE::IComponentChain>& chain,
-                                 bool channel) {
+bool IsPrecededByVolumeComponent(const InterfaceRef<BE::IComponent>& component,
+                                 const InterfaceRef<BE::IComponentChain>& chain, bool channel) {
     for (const auto& before : ComponentsBefore(component, chain))
         if (channel ? IsChannelVolumeComponent(before) : IsVolumeComponent(before)) return true;
     return false;
@@ -165,7 +168,8 @@ constexpr uint32_t kNoParamIndex = 0xFFFFFFFFu;
 constexpr uint32_t kMaxRackPosition = 16;
 
 template <typename Session>
-void SelectActiveComponent(const InterfaceRef<BE::IComponent>& panner, const ComponentOwnerRef& owner, Session* session) {
+void SelectActiveComponent(const InterfaceRef<BE::IComponent>& panner, const ComponentOwnerRef& owner,
+                           Session* session) {
     InterfaceRef<BE::IComponentChain> chain;
     if (!GetComponentChain(owner, chain) || !session) return;
     auto properties = Query<BE::IProperties>(chain);
@@ -203,24 +207,27 @@ void SelectActiveComponent(const InterfaceRef<BE::IComponent>& panner, const Com
         if (IsPrecededByVolumeComponent(component, chain, false)) position -= 1;
         InterfaceRef<BE::IComponent> channelVolume;
         // A modified channel volume becomes a rack effect of its own and keeps its place.
-        if (IsPrecededByVolumeComponent(component, chain, true) && FindChannelVolumeComponent(owner, channelVolume) &&
-            !IsChannelVolumeModified(channelVolume))
+        if (IsPrecededByVolumeComponent(component, chain, true) &&
+            FindChannelVolumeComponent(owner, channelVolume) && !IsChannelVolumeModified(channelVolume))
             position -= 1;
     }
     // A position that went below zero wraps far past the rack and is dropped.
-    if (position < kMaxRackPosition) session->SetActiveAutomation(static_cast<int32_t>(position), static_cast<int32_t>(param - 1));
+    if (position < kMaxRackPosition)
+        session->SetActiveAutomation(static_cast<int32_t>(position), static_cast<int32_t>(param - 1));
 }
 
 }  // namespace
 
 int ReadActiveComponent(const InterfaceRef<BE::IComponent>& panner, const InterfaceRef<BE::ITrackItem>& owner,
-                        tbses::IEditAudioClip* sessionClip, const boost::intrusive_ptr<ReadTranslationContext>&) {
+                        tbses::IEditAudioClip* sessionClip,
+                        const boost::intrusive_ptr<ReadTranslationContext>&) {
     SelectActiveComponent(panner, owner, sessionClip);
     return 0;
 }
 
 int ReadActiveComponent(const InterfaceRef<BE::IComponent>& panner, const InterfaceRef<BE::ITrack>& owner,
-                        tbses::IEditAudioTrack* sessionTrack, const boost::intrusive_ptr<ReadTranslationContext>&) {
+                        tbses::IEditAudioTrack* sessionTrack,
+                        const boost::intrusive_ptr<ReadTranslationContext>&) {
     SelectActiveComponent(panner, owner, sessionTrack);
     return 0;
 }
@@ -229,8 +236,9 @@ namespace {
 
 template <typename T, typename Converter, typename CopyToLane>
 int TranslateParamToLane(const InterfaceRef<BE::IComponentParam>& param, uint32_t index,
-                         const boost::intrusive_ptr<ReadTranslationContext>& context, tbses::IEditAudioComponent* component,
-                         const Converter& staticConverter, const Converter& keyConverter, CopyToLane copyToLane) {
+                         const boost::intrusive_ptr<ReadTranslationContext>& context,
+                         tbses::IEditAudioComponent* component, const Converter& staticConverter,
+                         const Converter& keyConverter, CopyToLane copyToLane) {
     if (param.IsEmpty() || !component) return 1;
     MF::Keyframe<T> current;
     param->GetStaticValue(current);
@@ -274,7 +282,8 @@ int WriteParamKeyframes(tbses::IQueryAudioComponent* component, uint32_t index,
                         const InterfaceRef<BE::IComponentParam>& param, const ParamValueFactory& valueFactory,
                         const FloatKeyFactory& keyFactory) {
     auto editor = Query<BE::IComponentParamEditor>(param);
-    if (param.IsEmpty() || param->GetValueType() != MF::kValueType_Float || editor.IsEmpty() || !component || !valueFactory)
+    if (param.IsEmpty() || param->GetValueType() != MF::kValueType_Float || editor.IsEmpty() || !component ||
+        !valueFactory)
         return 1;
     float value = 0.0f;
     if (component->GetParameter(index, value)) editor->SetValue(valueFactory(value), true);

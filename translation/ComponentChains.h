@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include <boost/intrusive_ptr.hpp>
 #include <tbs/project/TranslationContext.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include "be/Sequence.h"
 #include "mf/Keyframe.h"
@@ -31,7 +31,8 @@ inline const qelmediatypes::TickTime kKeyframeWindowEnd(91445760000000000);
 class ComponentOwnerRef {
 public:
     template <typename I>
-    ComponentOwnerRef(const InterfaceRef<I>& ref) : owner_(qelcore::classref::Query<BE::IComponentOwner>(ref)) {}
+    ComponentOwnerRef(const InterfaceRef<I>& ref)
+        : owner_(qelcore::classref::Query<BE::IComponentOwner>(ref)) {}
     const InterfaceRef<BE::IComponentOwner>& Get() const { return owner_; }
 
 private:
@@ -45,8 +46,7 @@ bool GetChainComponents(const ComponentOwnerRef& owner,
                         std::vector<InterfaceRef<BE::IComponent>>& components);
 /// The first component of the chain in the volume (channel-volume) group of match names.
 bool FindVolumeComponent(const ComponentOwnerRef& owner, InterfaceRef<BE::IComponent>& component);
-bool FindChannelVolumeComponent(const ComponentOwnerRef& owner,
-                                InterfaceRef<BE::IComponent>& component);
+bool FindChannelVolumeComponent(const ComponentOwnerRef& owner, InterfaceRef<BE::IComponent>& component);
 bool IsVolumeComponent(const InterfaceRef<BE::IComponent>& component);
 bool IsChannelVolumeComponent(const InterfaceRef<BE::IComponent>& component);
 /// 0, 1 or 2: the first volume and the first channel-volume component met from index 0.
@@ -55,10 +55,11 @@ uint32_t CountBuiltInVolumeComponents(const ComponentOwnerRef& owner);
 bool IsAudioConfigComponent(const InterfaceRef<BE::IComponent>& component);
 /// No audio-configuration component lies before the component (true also for empty inputs,
 /// index 0 or an index past the count).
-bool NoConfigComponentBefore(const InterfaceRef<BE::IComponent>& component, const InterfaceRef<BE::IComponentChain>& chain);
+bool NoConfigComponentBefore(const InterfaceRef<BE::IComponent>& component,
+                             const InterfaceRef<BE::IComponentChain>& chain);
 /// A component of the volume group (`channel` false) or the channel-volume group lies before it.
-bool IsPrecededByVolumeComponent(const InterfaceRef<BE::IComponent>& component, const InterfaceRef<BE::IComponentChain>& chain,
-                                 bool channel);
+bool IsPrecededByVolumeComponent(const InterfaceRef<BE::IComponent>& component,
+                                 const InterfaceRef<BE::IComponentChain>& chain, bool channel);
 /// Some parameter of some component of the owner's chain varies over time.
 bool HasTimeVaryingComponentParams(const ComponentOwnerRef& owner);
 /// The component's own bypass switch, else its bool parameter 0 (static, or any key true).
@@ -72,9 +73,11 @@ bool IsChannelVolumeModified(const InterfaceRef<BE::IComponent>& component);
 /// automation, counting session rack effects only (built-in volumes that do not become rack
 /// effects are not counted). Always 0; selects nothing where it cannot.
 int ReadActiveComponent(const InterfaceRef<BE::IComponent>& panner, const InterfaceRef<BE::ITrackItem>& owner,
-                        tbses::IEditAudioClip* sessionClip, const boost::intrusive_ptr<ReadTranslationContext>& context);
+                        tbses::IEditAudioClip* sessionClip,
+                        const boost::intrusive_ptr<ReadTranslationContext>& context);
 int ReadActiveComponent(const InterfaceRef<BE::IComponent>& panner, const InterfaceRef<BE::ITrack>& owner,
-                        tbses::IEditAudioTrack* sessionTrack, const boost::intrusive_ptr<ReadTranslationContext>& context);
+                        tbses::IEditAudioTrack* sessionTrack,
+                        const boost::intrusive_ptr<ReadTranslationContext>& context);
 
 /// The parameter's static value (through `staticConverter` when set) onto the session
 /// parameter `index`; for a parameter that varies, also its keys onto the parameter's lane.

@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include <boost/shared_ptr.hpp>
 #include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include "qelcore/Allocator.h"
 #include "qelcore/Guid.h"
@@ -62,8 +62,9 @@ public:
 
 protected:
     bool FieldsEqual(const KeyframeBase& other) const {
-        return time == other.time && interpolation == other.interpolation && secondField == other.secondField &&
-               firstBlock == other.firstBlock && secondBlock == other.secondBlock;
+        return time == other.time && interpolation == other.interpolation &&
+               secondField == other.secondField && firstBlock == other.firstBlock &&
+               secondBlock == other.secondBlock;
     }
     template <typename T>
     qelcore::utility::Guid HashWithValue(const T& value) const {
@@ -99,7 +100,9 @@ public:
         return same && value == same->value && FieldsEqual(other);
     }
     qelcore::utility::Guid HashKeyFrame() const override { return HashWithValue(value); }
-    int32_t GetValueType() const override { return std::is_same_v<T, bool> ? kValueType_Bool : kValueType_Float; }
+    int32_t GetValueType() const override {
+        return std::is_same_v<T, bool> ? kValueType_Bool : kValueType_Float;
+    }
 
     friend bool operator==(const Keyframe& a, const Keyframe& b) { return a.Equals(b); }
 
@@ -114,7 +117,8 @@ public:
 
 /// Keys in stored order, owned by value.
 template <typename K>
-class KeyframeVector final : public KeyframeVectorBase, public std::vector<K, qelcore::allocator::STLAllocator<K>> {
+class KeyframeVector final : public KeyframeVectorBase,
+                             public std::vector<K, qelcore::allocator::STLAllocator<K>> {
 public:
     using Base = std::vector<K, qelcore::allocator::STLAllocator<K>>;
     using Base::Base;
@@ -171,7 +175,9 @@ public:
     ParamValue() = default;
     explicit ParamValue(T value) : value_(value) {}
 
-    int32_t GetValueType() const override { return std::is_same_v<T, bool> ? kValueType_Bool : kValueType_Float; }
+    int32_t GetValueType() const override {
+        return std::is_same_v<T, bool> ? kValueType_Bool : kValueType_Float;
+    }
     /// Floats as "%1.*lg" with 12 significant digits; bools as "true" or "false".
     qelcore::UTF16String ToString() const override {
         if constexpr (std::is_same_v<T, bool>) {
@@ -185,7 +191,9 @@ public:
     /// Copies the value from `source`.
     void SetValue(const T* source) { value_ = *source; }
     T GetValue() const { return value_; }
-    boost::shared_ptr<ParamValueBase> Clone() const override { return boost::make_shared<ParamValue>(value_); }
+    boost::shared_ptr<ParamValueBase> Clone() const override {
+        return boost::make_shared<ParamValue>(value_);
+    }
 
 private:
     T value_{};

@@ -27,7 +27,7 @@ private:
 void UpdateHashState(HashValueMixerState& state, const void* data, size_t size);
 /// Feeds a value in its in-memory form.
 template <typename T>
-    requires std::is_trivially_copyable_v<T>
+requires std::is_trivially_copyable_v<T>
 void UpdateHashState(HashValueMixerState& state, const T& value) {
     UpdateHashState(state, &value, sizeof(T));
 }

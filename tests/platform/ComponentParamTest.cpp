@@ -65,21 +65,25 @@ protected:
 };
 
 TEST_F(ComponentParamTest, WholeKeysSurviveTheAddActionAndASaveAndReopen) {
-    const std::vector<MF::Keyframe<float>> floats = {FullKey(-7, -0.0f, 1), FullKey(100, std::numeric_limits<float>::quiet_NaN(), 2),
+    const std::vector<MF::Keyframe<float>> floats = {FullKey(-7, -0.0f, 1),
+                                                     FullKey(100, std::numeric_limits<float>::quiet_NaN(), 2),
                                                      FullKey(900, 3.25f, 3)};
     const std::vector<MF::Keyframe<bool>> bools = {FullKey(5, true, 4), FullKey(50, false, 5)};
     auto floatEditor = Query<BE::IComponentParamEditor>(Param(1));
     auto boolEditor = Query<BE::IComponentParamEditor>(Param(2));
     // Added out of time order: they are kept in time order.
-    for (size_t i = floats.size(); i-- > 0;) ASSERT_EQ(RunAction(floatEditor->CreateAddKeyframeAction(floats[i])), 0);
+    for (size_t i = floats.size(); i-- > 0;)
+        ASSERT_EQ(RunAction(floatEditor->CreateAddKeyframeAction(floats[i])), 0);
     for (const auto& key : bools) ASSERT_EQ(RunAction(boolEditor->CreateAddKeyframeAction(key)), 0);
     ASSERT_EQ(floatEditor->SetValue(MF::ParamValue<float>(-2.5f), true), 0);
 
     // Compared field by field through their hashes: NaN values compare unequal by design.
-    auto expectWhole = [&](const InterfaceRef<BE::IComponentParam>& f, const InterfaceRef<BE::IComponentParam>& b) {
+    auto expectWhole = [&](const InterfaceRef<BE::IComponentParam>& f,
+                           const InterfaceRef<BE::IComponentParam>& b) {
         const auto readFloats = ReadAll<float>(f);
         ASSERT_EQ(readFloats.size(), floats.size());
-        for (size_t i = 0; i < floats.size(); ++i) EXPECT_EQ(readFloats[i].HashKeyFrame(), floats[i].HashKeyFrame()) << i;
+        for (size_t i = 0; i < floats.size(); ++i)
+            EXPECT_EQ(readFloats[i].HashKeyFrame(), floats[i].HashKeyFrame()) << i;
         EXPECT_TRUE(std::signbit(readFloats[0].value));
         EXPECT_EQ(ReadAll<bool>(b), bools);
         EXPECT_FALSE(f->IsConstant());
@@ -134,7 +138,8 @@ TEST_F(ComponentParamTest, ChainListsFindsAndInsertsComponents) {
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[1]->GetComponentID(), 41u);
     EXPECT_EQ(chain->GetComponentIndex(listed[1]), 1u);
-    EXPECT_EQ(chain->GetComponentIndex(BE::model::Ref<BE::IComponent>(builder.Effect("Other", 9))), 0xFFFFFFFFu);
+    EXPECT_EQ(chain->GetComponentIndex(BE::model::Ref<BE::IComponent>(builder.Effect("Other", 9))),
+              0xFFFFFFFFu);
     EXPECT_EQ(chain->GetComponentIndex({}), 0xFFFFFFFFu);
     EXPECT_EQ(chain->GetComponentByID(41)->GetMatchName().ToString(), "Tembrel.Delay");
     EXPECT_FALSE(chain->GetComponentByID(99));
@@ -160,7 +165,8 @@ TEST_F(ComponentParamTest, BypassActionConfigurationAndIdTest) {
     ASSERT_EQ(RunAction(component->CreateBypassAction(false)), 0);
     EXPECT_FALSE(component->IsBypassed());
 
-    EXPECT_FALSE(Query<BE::IAudioComponentConfig>(component)) << "only configuration-capable components answer";
+    EXPECT_FALSE(Query<BE::IAudioComponentConfig>(component))
+        << "only configuration-capable components answer";
     effect->hasAudioConfig = true;
     effect->configFlags = 2;
     ASSERT_TRUE(Query<BE::IAudioComponentConfig>(component));
@@ -180,7 +186,8 @@ TEST_F(ComponentParamTest, BypassActionConfigurationAndIdTest) {
 namespace {
 
 TEST_F(ComponentParamTest, ChainStateSurvivesASaveAndReopen) {
-    item->chain->Properties().Write(BE::IProperties::Key("VX.ComponentChain.ActiveComponentID"), BE::SerializeableValue<uint32_t>(41), 1);
+    item->chain->Properties().Write(BE::IProperties::Key("VX.ComponentChain.ActiveComponentID"),
+                                    BE::SerializeableValue<uint32_t>(41), 1);
     effect->ids.push_back(qelcore::utility::ImmutableString("ZNW.AdjustmentsModeID"));
     effect->hasAudioConfig = true;
     effect->configFlags = 1;
@@ -194,10 +201,13 @@ TEST_F(ComponentParamTest, ChainStateSurvivesASaveAndReopen) {
     ASSERT_EQ(builder.Project()->Save(path, true, {}, 1, 0), 0);
     InterfaceRef<BE::IProject> opened;
     ASSERT_EQ(BE::GetBackend()->OpenProject(path, {}, opened), 0);
-    auto openedItem = Query<BE::IClipTrack>(opened->GetSequences().at(0)->GetAudioTrackGroup()->GetTrack(0))->GetTrackItems().at(0);
+    auto openedItem = Query<BE::IClipTrack>(opened->GetSequences().at(0)->GetAudioTrackGroup()->GetTrack(0))
+                          ->GetTrackItems()
+                          .at(0);
     auto chain = Query<BE::IComponentOwner>(openedItem)->GetComponentChain();
     BE::SerializeableValue<uint32_t> active(0);
-    ASSERT_TRUE(Query<BE::IProperties>(chain)->Read(BE::IProperties::Key("VX.ComponentChain.ActiveComponentID"), active));
+    ASSERT_TRUE(Query<BE::IProperties>(chain)->Read(
+        BE::IProperties::Key("VX.ComponentChain.ActiveComponentID"), active));
     EXPECT_EQ(active.GetValue(), 41u);
     auto component = chain->GetComponentByID(41);
     ASSERT_TRUE(component);

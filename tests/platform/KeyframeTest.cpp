@@ -123,8 +123,11 @@ TEST(KeyframeTest, ContainersReportTheirValueType) {
 }
 
 TEST(ParamValueTest, TextFormCloneAndValue) {
-    const std::vector<std::pair<float, std::u16string>> cases = {
-        {0.1f, u"0.10000000149"}, {0.5f, u"0.5"}, {-96.0f, u"-96"}, {1e20f, u"1.00000002004e+20"}, {0.0f, u"0"}};
+    const std::vector<std::pair<float, std::u16string>> cases = {{0.1f, u"0.10000000149"},
+                                                                 {0.5f, u"0.5"},
+                                                                 {-96.0f, u"-96"},
+                                                                 {1e20f, u"1.00000002004e+20"},
+                                                                 {0.0f, u"0"}};
     for (const auto& [value, text] : cases) {
         MF::ParamValue<float> param(value);
         EXPECT_EQ(param.ToString(), text) << value;

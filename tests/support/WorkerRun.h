@@ -16,7 +16,8 @@ namespace tbs::testsupport {
 /// the worker. With `pump` false the main thread only waits (the posted calls do not run).
 /// Answers what `work` answered.
 template <typename Work>
-auto RunOnWorkerWhilePumping(Work&& work, bool pump = true, std::chrono::seconds limit = std::chrono::seconds(20)) {
+auto RunOnWorkerWhilePumping(Work&& work, bool pump = true,
+                             std::chrono::seconds limit = std::chrono::seconds(20)) {
     using Result = std::invoke_result_t<Work&>;
     std::optional<Result> result;
     std::atomic<bool> done{false};
@@ -24,7 +25,9 @@ auto RunOnWorkerWhilePumping(Work&& work, bool pump = true, std::chrono::seconds
         result.emplace(work());
         done = true;
     });
-    if (pump) qelcore::threads::testing::PumpMainThreadUntil([&] { return done.load(); }, std::chrono::steady_clock::now() + limit);
+    if (pump)
+        qelcore::threads::testing::PumpMainThreadUntil([&] { return done.load(); },
+                                                       std::chrono::steady_clock::now() + limit);
     worker.join();
     return *result;
 }

@@ -22,8 +22,10 @@ using tbs::testsupport::ProjectBuilder;
 
 constexpr int64_t kTicksPerFrame = TickTime::kTicksPerSecond / 48000;
 
-boost::intrusive_ptr<tbs::project::ReadTranslationContext> Context(const InterfaceRef<BE::IProject>& project = {}) {
-    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context(new tbs::project::ReadTranslationContext);
+boost::intrusive_ptr<tbs::project::ReadTranslationContext> Context(
+    const InterfaceRef<BE::IProject>& project = {}) {
+    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context(
+        new tbs::project::ReadTranslationContext);
     context->ticksPerFrame = kTicksPerFrame;
     context->project = project;
     return context;
@@ -40,23 +42,26 @@ protected:
         builder.SyntheticClip(u"Synth", 4, u"/synthetic/bars");
         builder.PathlessClip(u"NoPath", 4);
         builder.MediaClip(u"Multi", 4);
-        // A second audio stream with content of its own: the master clip numbers its channels after the first's.
+        // A second audio stream with content of its own: the master clip numbers its channels after the
+        // first's.
         auto multi = builder.MasterClipImpl(u"Multi");
         auto second = multi->clips.at(BE::kMediaType_Audio)->Copy();
         second->content = qelcore::classref::MakeObject<BE::model::ContentImpl>();
         multi->moreAudioClips.push_back(second);
 
-        sequence.AudioTrack(u"A1", {{u"Plain", 1, 3, 0.5},
-                                    {u"Doubled", 4, 6},
-                                    {u"Remapped", 7, 9},
-                                    {u"Inner", 10, 12},
-                                    {u"Synth", 13, 15},
-                                    {u"NoPath", 16, 18},
-                                    {u"Multi", 19, 21}})
+        sequence
+            .AudioTrack(u"A1", {{u"Plain", 1, 3, 0.5},
+                                {u"Doubled", 4, 6},
+                                {u"Remapped", 7, 9},
+                                {u"Inner", 10, 12},
+                                {u"Synth", 13, 15},
+                                {u"NoPath", 16, 18},
+                                {u"Multi", 19, 21}})
             .ChannelSources(0, kDoubled, {0, 0})
             .Remapped(0, kRemapped);
         auto multiClip = sequence.Item(0, kMulti)->childClip->clip;
-        multiClip->channelSources = {{multiClip->content, BE::IAudioClip::kUnroutedChannel}, {second->content, 0}};
+        multiClip->channelSources = {{multiClip->content, BE::IAudioClip::kUnroutedChannel},
+                                     {second->content, 0}};
     }
     InterfaceRef<BE::ITrackItem> At(Item item) const { return sequence.ItemRef(0, item); }
 
@@ -119,7 +124,8 @@ TEST_F(ClipQueriesTest, NativeImporterProjectsAndRenderedItemsRouteEachChannelTo
     auto rendered = Context();
     rendered->renderedFiles[At(kDoubled)] = u"/render/Doubled.wav";
     EXPECT_EQ(tbs::project::GetClipChannelRouting(At(kDoubled), rendered), identity);
-    EXPECT_EQ(tbs::project::GetClipChannelRouting(At(kMulti), rendered), (ChannelRouting{{1, 1}})) << "only the rendered item";
+    EXPECT_EQ(tbs::project::GetClipChannelRouting(At(kMulti), rendered), (ChannelRouting{{1, 1}}))
+        << "only the rendered item";
 
     BE::model::Ref<BE::IProperties>(builder.Impl())
         ->Write(tbs::constants::kUseKdProjNativeImporter, BE::SerializeableValue<bool>(true), 1);
@@ -144,7 +150,8 @@ TEST_F(ClipQueriesTest, TimesConvertToFramesAtTheItemsRate) {
     EXPECT_EQ(tbs::project::GetTrackItemEndFrames(plain, context), 144000);
     EXPECT_EQ(tbs::project::GetTrackItemDurationFrames(plain, context), 96000);
     EXPECT_EQ(tbs::project::GetClipInPointFrames(plain, context), 24000);
-    EXPECT_EQ(tbs::project::GetClipContentOutPointFrames(plain, context), 120000) << "the content is 2.5 s long";
+    EXPECT_EQ(tbs::project::GetClipContentOutPointFrames(plain, context), 120000)
+        << "the content is 2.5 s long";
     // The clip's own rate counts, not the context's.
     sequence.Item(0, kPlain)->childClip->clip->frameRate = TickTime(TickTime::kTicksPerSecond / 1000);
     EXPECT_EQ(tbs::project::GetTrackItemStartFrames(plain, context), 1000);
@@ -174,8 +181,12 @@ TEST_F(ClipQueriesTest, VideoItemsConvertAtTheSessionRate) {
 /// A renderable with nothing to render.
 class SilentRenderable : public BE::IAudioRenderable {
 public:
-    void* QueryMap(const qelcore::utility::Guid& iid) override { return qelcore::classref::QueryInterfaces<BE::IAudioRenderable>(this, iid); }
-    qelmediatypes::AudioChannelLayout GetChannelLayout() const override { return qelmediatypes::CreateStereoChannelLayout(); }
+    void* QueryMap(const qelcore::utility::Guid& iid) override {
+        return qelcore::classref::QueryInterfaces<BE::IAudioRenderable>(this, iid);
+    }
+    qelmediatypes::AudioChannelLayout GetChannelLayout() const override {
+        return qelmediatypes::CreateStereoChannelLayout();
+    }
     qelmediatypes::FrameRate GetFrameRate() const override { return TickTime(kTicksPerFrame); }
     TickTime GetDuration() const override { return TickTime(0); }
     std::vector<BE::PlacedAudio> GetPlacedAudio() const override { return {}; }
@@ -186,7 +197,8 @@ TEST_F(ClipQueriesTest, AClipLessRenderableItemRunsAtTheContextsRate) {
     item->childClip.reset();
     auto context = Context();
     context->ticksPerFrame = kTicksPerFrame * 2;
-    EXPECT_TRUE(tbs::project::GetTrackItemFrameRate(At(kPlain), context).IsUnset()) << "neither clip nor renderable";
+    EXPECT_TRUE(tbs::project::GetTrackItemFrameRate(At(kPlain), context).IsUnset())
+        << "neither clip nor renderable";
     item->clipLessRenderable = std::make_shared<SilentRenderable>();
     EXPECT_EQ(tbs::project::GetTrackItemFrameRate(At(kPlain), context), TickTime(kTicksPerFrame * 2));
     EXPECT_EQ(tbs::project::GetTrackItemStartFrames(At(kPlain), context), 24000);
@@ -203,9 +215,12 @@ TEST_F(ClipQueriesTest, SyntheticMediaIsAPathWithoutFileThatTheImporterTakesOrAN
         bool synthetic;
     };
     const std::vector<Case> cases = {
-        {u"/synthetic/bars", true, true},       {u"/synthetic/other", false, false},
-        {u"17", false, true},                   {u"0", false, false},
-        {u"4294967296", false, false},          {u"abc", false, false},
+        {u"/synthetic/bars", true, true},
+        {u"/synthetic/other", false, false},
+        {u"17", false, true},
+        {u"0", false, false},
+        {u"4294967296", false, false},
+        {u"abc", false, false},
         {qelcore::string::UTF8to16(existing.string()), true, false},  // a file is there
     };
     auto item = sequence.Item(0, kPlain);

@@ -31,18 +31,22 @@ MF::Keyframe<T> Key(int64_t frame, T value, uint32_t code = 0) {
 }
 
 boost::intrusive_ptr<tbs::project::ReadTranslationContext> ReadContext() {
-    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context(new tbs::project::ReadTranslationContext);
+    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context(
+        new tbs::project::ReadTranslationContext);
     context->ticksPerFrame = kTicksPerFrame;
     return context;
 }
 
 boost::intrusive_ptr<tbs::project::WriteTranslationContext> WriteContext() {
-    boost::intrusive_ptr<tbs::project::WriteTranslationContext> context(new tbs::project::WriteTranslationContext);
+    boost::intrusive_ptr<tbs::project::WriteTranslationContext> context(
+        new tbs::project::WriteTranslationContext);
     context->ticksPerFrame = kTicksPerFrame;
     return context;
 }
 
-InterfaceRef<BE::IComponent> Ref(const ComponentPtr& component) { return BE::model::Ref<BE::IComponent>(component); }
+InterfaceRef<BE::IComponent> Ref(const ComponentPtr& component) {
+    return BE::model::Ref<BE::IComponent>(component);
+}
 InterfaceRef<BE::IComponentParam> ParamRef(const tbs::testsupport::ParamPtr& param) {
     return BE::model::Ref<BE::IComponentParam>(param);
 }
@@ -88,11 +92,13 @@ TEST_F(ComponentChainsTest, BypassByTheComponentsSwitchOrItsParameterZero) {
     keyedOutside->params[0]->boolKeys.push_back(Key(0, true));
     keyedOutside->params[0]->boolKeys.back().time = TickTime(91445760000000001);  // past the window
     auto none = builder.Component("Fx", 7, {});
-    const std::vector<Case> cases = {{"own switch", own, true},          {"static true", staticOn, true},
-                                     {"static false", staticOff, false}, {"a key true", keyedOn, true},
-                                     {"all keys false", keyedOff, false}, {"true only outside the window", keyedOutside, false},
-                                     {"no parameters", none, false}};
-    for (const auto& c : cases) EXPECT_EQ(tbs::project::IsComponentBypassed(Ref(c.component)), c.bypassed) << c.name;
+    const std::vector<Case> cases = {
+        {"own switch", own, true},           {"static true", staticOn, true},
+        {"static false", staticOff, false},  {"a key true", keyedOn, true},
+        {"all keys false", keyedOff, false}, {"true only outside the window", keyedOutside, false},
+        {"no parameters", none, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tbs::project::IsComponentBypassed(Ref(c.component)), c.bypassed) << c.name;
     EXPECT_FALSE(tbs::project::IsComponentBypassed({}));
 }
 
@@ -163,7 +169,8 @@ TEST_F(ComponentChainsTest, ChainHelpersFindBuiltInsByMatchNameAndConfigurationA
     EXPECT_TRUE(tbs::project::IsAudioConfigComponent(Ref(effect)));
     EXPECT_FALSE(tbs::project::NoConfigComponentBefore(Ref(volume), chain));
     EXPECT_TRUE(tbs::project::NoConfigComponentBefore(Ref(effect), chain)) << "nothing before index 0";
-    EXPECT_TRUE(tbs::project::NoConfigComponentBefore(Ref(builder.Effect("Elsewhere", 4)), chain)) << "not in the chain";
+    EXPECT_TRUE(tbs::project::NoConfigComponentBefore(Ref(builder.Effect("Elsewhere", 4)), chain))
+        << "not in the chain";
 
     EXPECT_FALSE(tbs::project::HasTimeVaryingComponentParams(item));
     volume->params[1]->floatKeys = {Key(0, 0.5f)};
@@ -178,6 +185,7 @@ TEST_F(ComponentChainsTest, ChainHelpersFindBuiltInsByMatchNameAndConfigurationA
 
 TEST_F(ComponentChainsTest, FloatParameterToSessionStaticAndKeyed) {
     tbses::MemoryComponent session;
+    const int64_t baseline = tbses::testing::GetLiveUseCount();
     auto context = ReadContext();
     auto constant = builder.FloatParam(0.25f);
     EXPECT_EQ(tbs::project::TranslateFloatParamToLane(ParamRef(constant), 3, context, &session, {}, {}), 0);
@@ -185,12 +193,14 @@ TEST_F(ComponentChainsTest, FloatParameterToSessionStaticAndKeyed) {
     EXPECT_FALSE(LaneOf(session, 3)) << "a constant parameter gets no lane";
 
     auto keyed = builder.FloatParam(0.5f, {Key(0, 0.1f), Key(48, 0.2f, 4)});
-    EXPECT_EQ(tbs::project::TranslateFloatParamToLane(
-                  ParamRef(keyed), 1, context, &session, [](const MF::Keyframe<float>& k) { return k.value * 10; },
-                  [](const MF::Keyframe<float>& k) { return k.value + 1; }),
-              0);
+    EXPECT_EQ(
+        tbs::project::TranslateFloatParamToLane(
+            ParamRef(keyed), 1, context, &session, [](const MF::Keyframe<float>& k) { return k.value * 10; },
+            [](const MF::Keyframe<float>& k) { return k.value + 1; }),
+        0);
     EXPECT_EQ(StaticOf(session, 1), 5.0f) << "through the static converter";
-    EXPECT_EQ(LaneOf(session, 1), (std::vector<LaneKey>{{1.1f, 0, false}, {1.2f, 48, true}})) << "through the key converter";
+    EXPECT_EQ(LaneOf(session, 1), (std::vector<LaneKey>{{1.1f, 0, false}, {1.2f, 48, true}}))
+        << "through the key converter";
 
     // The lane copy's answer comes back: no frame rate moves no key.
     auto unset = ReadContext();
@@ -201,20 +211,26 @@ TEST_F(ComponentChainsTest, FloatParameterToSessionStaticAndKeyed) {
     EXPECT_EQ(tbs::project::TranslateFloatParamToLane({}, 4, context, &session, {}, {}), 1);
     EXPECT_EQ(tbs::project::TranslateFloatParamToLane(ParamRef(keyed), 4, context, nullptr, {}, {}), 1);
     EXPECT_FALSE(StaticOf(session, 4));
+    EXPECT_EQ(tbses::testing::GetLiveUseCount(), baseline) << "every lane taken is released";
 }
 
 TEST_F(ComponentChainsTest, BoolParameterToSessionStaticAndKeyed) {
     tbses::MemoryComponent session;
     auto context = ReadContext();
-    EXPECT_EQ(tbs::project::TranslateBoolParamToLane(ParamRef(builder.BoolParam(true)), 0, context, &session, {}, {}), 0);
+    EXPECT_EQ(tbs::project::TranslateBoolParamToLane(ParamRef(builder.BoolParam(true)), 0, context, &session,
+                                                     {}, {}),
+              0);
     EXPECT_EQ(StaticOf(session, 0), 1.0f);
     EXPECT_FALSE(LaneOf(session, 0));
-    EXPECT_EQ(tbs::project::TranslateBoolParamToLane(ParamRef(builder.BoolParam(false)), 1, context, &session, {}, {}), 0);
+    EXPECT_EQ(tbs::project::TranslateBoolParamToLane(ParamRef(builder.BoolParam(false)), 1, context, &session,
+                                                     {}, {}),
+              0);
     EXPECT_EQ(StaticOf(session, 1), 0.0f);
 
     auto keyed = builder.BoolParam(true, {Key(0, true, 5), Key(96, false)});
-    EXPECT_EQ(tbs::project::TranslateBoolParamToLane(ParamRef(keyed), 2, context, &session,
-                                                     [](const MF::Keyframe<bool>& k) { return k.value ? -1.0f : 2.0f; }, {}),
+    EXPECT_EQ(tbs::project::TranslateBoolParamToLane(
+                  ParamRef(keyed), 2, context, &session,
+                  [](const MF::Keyframe<bool>& k) { return k.value ? -1.0f : 2.0f; }, {}),
               0);
     EXPECT_EQ(StaticOf(session, 2), -1.0f);
     EXPECT_EQ(LaneOf(session, 2), (std::vector<LaneKey>{{1, 0, true}, {0, 96, true}}));
@@ -235,18 +251,21 @@ protected:
 
 TEST_F(WriteParamKeyframesTest, StaticValueOnly) {
     session.SetParameter(2, 0.8f);
-    EXPECT_EQ(tbs::project::WriteParamKeyframes(&session, 2, WriteContext(), ParamRef(target), Halved, {}), 0);
+    EXPECT_EQ(tbs::project::WriteParamKeyframes(&session, 2, WriteContext(), ParamRef(target), Halved, {}),
+              0);
     EXPECT_EQ(target->floatValue, 0.4f);
     EXPECT_EQ(target->setValueFlags, std::vector<bool>{true});
     EXPECT_TRUE(target->floatKeys.empty());
 
     auto untouched = builder.FloatParam(9.0f);
-    EXPECT_EQ(tbs::project::WriteParamKeyframes(&session, 5, WriteContext(), ParamRef(untouched), Halved, {}), 0);
+    EXPECT_EQ(tbs::project::WriteParamKeyframes(&session, 5, WriteContext(), ParamRef(untouched), Halved, {}),
+              0);
     EXPECT_EQ(untouched->floatValue, 9.0f) << "no static value in the session: nothing set";
     EXPECT_TRUE(untouched->setValueFlags.empty());
 }
 
 TEST_F(WriteParamKeyframesTest, LaneKeysThroughTheKeyFactory) {
+    const int64_t baseline = tbses::testing::GetLiveUseCount();
     {
         tbsdk::InterfacePtr<tbses::IEditLane> lane(session.GetParameterLane(1));
         lane->AddKey(1.0f, 0, false, false);
@@ -258,12 +277,14 @@ TEST_F(WriteParamKeyframesTest, LaneKeysThroughTheKeyFactory) {
         key.secondField = 7;
         return key;
     };
-    EXPECT_EQ(tbs::project::WriteParamKeyframes(&session, 1, WriteContext(), ParamRef(target), Halved, factory), 0);
+    EXPECT_EQ(
+        tbs::project::WriteParamKeyframes(&session, 1, WriteContext(), ParamRef(target), Halved, factory), 0);
     EXPECT_EQ(Values(), (std::vector<float>{2.0f, 6.0f}));
     ASSERT_EQ(target->floatKeys.size(), 2u);
     EXPECT_EQ(target->floatKeys[1].time, TickTime(10 * kTicksPerFrame));
     EXPECT_EQ(target->floatKeys[1].interpolation, 4u);
     EXPECT_EQ(target->floatKeys[1].secondField, 7u) << "the factory's fields are kept";
+    EXPECT_EQ(tbses::testing::GetLiveUseCount(), baseline);
 }
 
 TEST_F(WriteParamKeyframesTest, AFailedKeyIsTheAnswer) {
@@ -272,14 +293,16 @@ TEST_F(WriteParamKeyframesTest, AFailedKeyIsTheAnswer) {
         for (int i = 0; i < 3; ++i) lane->AddKey(float(i), i, false, false);
     }
     BE::testing::FailNthAction(2, -1);
-    EXPECT_EQ(tbs::project::WriteParamKeyframes(&session, 0, WriteContext(), ParamRef(target), Halved, {}), 1);
+    EXPECT_EQ(tbs::project::WriteParamKeyframes(&session, 0, WriteContext(), ParamRef(target), Halved, {}),
+              1);
     EXPECT_EQ(Values(), (std::vector<float>{0.0f, 2.0f})) << "the other keys are still written";
 }
 
 TEST_F(WriteParamKeyframesTest, Refusals) {
     session.SetParameter(0, 1.0f);
     auto boolTarget = builder.BoolParam(false);
-    EXPECT_EQ(tbs::project::WriteParamKeyframes(&session, 0, WriteContext(), ParamRef(boolTarget), Halved, {}), 1);
+    EXPECT_EQ(
+        tbs::project::WriteParamKeyframes(&session, 0, WriteContext(), ParamRef(boolTarget), Halved, {}), 1);
     EXPECT_EQ(tbs::project::WriteParamKeyframes(nullptr, 0, WriteContext(), ParamRef(target), Halved, {}), 1);
     EXPECT_EQ(tbs::project::WriteParamKeyframes(&session, 0, WriteContext(), ParamRef(target), {}, {}), 1);
     EXPECT_EQ(tbs::project::WriteParamKeyframes(&session, 0, WriteContext(), {}, Halved, {}), 1);
@@ -307,9 +330,12 @@ struct ActiveCase {
 
 class ReadActiveComponentTest : public ComponentChainsTest {
 protected:
-    void SetActive(const std::shared_ptr<BE::model::ComponentChainImpl>& chain, uint32_t id, std::optional<uint32_t> param) {
+    void SetActive(const std::shared_ptr<BE::model::ComponentChainImpl>& chain, uint32_t id,
+                   std::optional<uint32_t> param) {
         chain->Properties().Clear();
-        if (id != 0) chain->Properties().Write(BE::IProperties::Key("VX.ComponentChain.ActiveComponentID"), BE::SerializeableValue<uint32_t>(id), 1);
+        if (id != 0)
+            chain->Properties().Write(BE::IProperties::Key("VX.ComponentChain.ActiveComponentID"),
+                                      BE::SerializeableValue<uint32_t>(id), 1);
         if (param)
             chain->Properties().Write(BE::IProperties::Key("VX.ComponentChain.ActiveComponentParamIndex"),
                                       BE::SerializeableValue<uint32_t>(*param), 1);
@@ -317,10 +343,12 @@ protected:
     template <typename Session>
     static std::optional<Selection> Selected(const Session& session) {
         Selection s{};
-        return session.GetActiveAutomation(s.position, s.parameter) ? std::optional<Selection>(s) : std::nullopt;
+        return session.GetActiveAutomation(s.position, s.parameter) ? std::optional<Selection>(s)
+                                                                    : std::nullopt;
     }
     ComponentPtr Configuration(uint32_t id) {
-        auto component = builder.Component("Tembrel.Channels", id, {builder.FloatParam(1.0f), builder.FloatParam(1.0f)});
+        auto component =
+            builder.Component("Tembrel.Channels", id, {builder.FloatParam(1.0f), builder.FloatParam(1.0f)});
         component->hasAudioConfig = true;
         component->configFlags = 1;
         return component;
@@ -332,7 +360,8 @@ TEST_F(ReadActiveComponentTest, ClipChainSelectsRackPositionsAndSpecialTargets) 
     auto channelVolume = builder.ChannelVolume(11);
     auto panner = builder.Component("Tembrel.StereoPanner", 99, {builder.FloatParam(0.5f)});
     seq.Chain(0, 0,
-              {builder.Volume(10), channelVolume, builder.Effect("Fx.A", 12, {builder.FloatParam(0), builder.FloatParam(0)}),
+              {builder.Volume(10), channelVolume,
+               builder.Effect("Fx.A", 12, {builder.FloatParam(0), builder.FloatParam(0)}),
                builder.Effect("Fx.B", 13, {builder.FloatParam(0)})});
     const std::vector<ActiveCase> cases = {
         {"effect behind both built-ins", 12, 2, Selection{0, 1}},
@@ -368,7 +397,8 @@ TEST_F(ReadActiveComponentTest, TrackChainBehindAnAudioConfigurationComponent) {
     std::vector<ComponentPtr> chain = {Configuration(20), builder.Effect("Fx.A", 21, {builder.FloatParam(0)}),
                                        builder.Effect("Fx.B", 22, {builder.FloatParam(0)}),
                                        builder.Effect("Fx.C", 23, {builder.FloatParam(0)})};
-    for (uint32_t i = 0; i < 16; ++i) chain.push_back(builder.Effect("Fx.More", 30 + i, {builder.FloatParam(0)}));
+    for (uint32_t i = 0; i < 16; ++i)
+        chain.push_back(builder.Effect("Fx.More", 30 + i, {builder.FloatParam(0)}));
     seq.TrackChain(0, chain);
     auto trackImpl = seq.Impl()->FindGroup(BE::kMediaType_Audio)->tracks[0];
     const auto track = BE::model::Ref<BE::ITrack>(trackImpl);

@@ -1,6 +1,9 @@
 // The wave writer and reader beside libsndfile on the same frames: 10 minutes of 48 kHz stereo,
 // float and 24-bit, written in one-second blocks with a header update after each (as the
-// mixdown writes) and read back to float. A plain write()/read() of the same bytes is the floor.
+// mixdown writes) and read back to float. The floors move the same bytes in the same blocks at
+// the same file offsets: a plain write() after a header of our size, a plain pread() of the
+// sample bytes into the buffer our reader fills, and a memcpy() of the samples the caller gets
+// from memory into the caller's buffer, the limit of any reader.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sndfile.h>
@@ -8,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -96,10 +100,31 @@ const std::vector<uint8_t>& Int24Bytes() {
     return bytes;
 }
 
+// Where the sample bytes start in a file our writer made, found by walking its chunks. The
+// copy speed of read() and write() depends on the file offset's alignment against the
+// buffer's, so the floors use our offsets: from offset 0 a read is some three times slower.
+uint64_t DataOffset(const std::filesystem::path& path) {
+    uint8_t head[4096];
+    int fd = ::open(path.c_str(), O_RDONLY);
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    for (ssize_t at = 12; at + 8 <= n;) {
+        const uint32_t size = uint32_t(head[at + 4]) | uint32_t(head[at + 5]) << 8 | uint32_t(head[at + 6]) << 16 |
+                              uint32_t(head[at + 7]) << 24;
+        if (std::memcmp(head + at, "data", 4) == 0) return uint64_t(at) + 8;
+        at += 8 + ssize_t(size) + ssize_t(size & 1);
+    }
+    std::abort();
+}
+
+std::filesystem::path SourceFile(bool float32) { return PathOf(float32 ? "source-float.wav" : "source-24.wav"); }
+
 void PlainWrite(const std::filesystem::path& path, bool float32) {
     const auto* bytes = float32 ? reinterpret_cast<const uint8_t*>(Signal().data()) : Int24Bytes().data();
     const size_t blockBytes = kBlockFrames * kChannels * BytesPerSample(float32);
+    const std::vector<uint8_t> header(DataOffset(SourceFile(float32)));
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::write(fd, header.data(), header.size()) != ssize_t(header.size())) std::abort();
     for (size_t f = 0; f < kFrames; f += kBlockFrames, bytes += blockBytes)
         if (::write(fd, bytes, blockBytes) != ssize_t(blockBytes)) std::abort();
     ::close(fd);
@@ -134,13 +159,39 @@ void SndfileRead(const std::filesystem::path& path, std::vector<float>& out) {
     sf_close(f);
 }
 
+// The reader's own input side without the reader: the same blocks from the same offsets into
+// the buffer it reads into (the caller's for float, a block of scratch for 24-bit).
 void PlainRead(const std::filesystem::path& path, bool float32, std::vector<float>& out) {
     const size_t blockBytes = kBlockFrames * kChannels * BytesPerSample(float32);
+    const uint64_t start = DataOffset(path);
+    std::vector<uint8_t> scratch(float32 ? 0 : blockBytes);
     int fd = ::open(path.c_str(), O_RDONLY);
-    auto* dest = reinterpret_cast<uint8_t*>(out.data());
-    for (size_t f = 0; f < kFrames; f += kBlockFrames, dest += blockBytes)
-        if (::read(fd, dest, blockBytes) != ssize_t(blockBytes)) std::abort();
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    for (size_t f = 0; f < kFrames; f += kBlockFrames) {
+        const uint64_t offset = f * kChannels * BytesPerSample(float32);
+        auto* dest = float32 ? reinterpret_cast<uint8_t*>(out.data()) + offset : scratch.data();
+        if (::pread(fd, dest, blockBytes, off_t(start + offset)) != ssize_t(blockBytes)) std::abort();
+    }
     ::close(fd);
+}
+
+// The samples the caller gets, held in memory.
+const std::vector<float>& Delivered() {
+    static const std::vector<float> samples = [] {
+        std::vector<float> s(kFrames * kChannels);
+        OursRead(SourceFile(false), false, s);
+        return s;
+    }();
+    return samples;
+}
+
+// The limit of any reader: the caller's samples copied from memory into its buffer, block by
+// block. For 24-bit these are the floats it receives (more bytes than the file holds).
+void MemoryRead(bool float32, std::vector<float>& out) {
+    const float* source = float32 ? Signal().data() : Delivered().data();
+    const size_t blockSamples = kBlockFrames * kChannels;
+    for (size_t f = 0; f < kFrames; f += kBlockFrames)
+        std::memcpy(out.data() + f * kChannels, source + f * kChannels, blockSamples * sizeof(float));
 }
 
 int64_t DataBytes(bool float32) { return int64_t(kFrames * kChannels * BytesPerSample(float32)); }
@@ -158,8 +209,6 @@ void Write(benchmark::State& state, void (*write)(const std::filesystem::path&, 
     state.SetBytesProcessed(int64_t(state.iterations()) * DataBytes(float32));
 }
 
-std::filesystem::path SourceFile(bool float32) { return PathOf(float32 ? "source-float.wav" : "source-24.wav"); }
-
 // Reading takes the files our writer made, written back to the disk before any reader runs so
 // that no reader competes with the write-back; all readers see the same bytes.
 void PrepareSources() {
@@ -175,10 +224,12 @@ void PrepareSources() {
 void Read(benchmark::State& state, int reader, bool float32) {
     const auto source = SourceFile(float32);
     std::vector<float> out(kFrames * kChannels);
+    Delivered();
     for (auto _ : state) {
         if (reader == 0) OursRead(source, float32, out);
         else if (reader == 1) SndfileRead(source, out);
-        else PlainRead(source, float32, out);
+        else if (reader == 2) PlainRead(source, float32, out);
+        else MemoryRead(float32, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * DataBytes(float32));
@@ -196,9 +247,11 @@ WAVE_BENCH(Write, int24_plain, PlainWrite, false, "plain-24.raw");
 WAVE_BENCH(Read, float_ours, 0, true);
 WAVE_BENCH(Read, float_sndfile, 1, true);
 WAVE_BENCH(Read, float_plain, 2, true);
+WAVE_BENCH(Read, float_memory, 3, true);
 WAVE_BENCH(Read, int24_ours, 0, false);
 WAVE_BENCH(Read, int24_sndfile, 1, false);
 WAVE_BENCH(Read, int24_plain, 2, false);
+WAVE_BENCH(Read, int24_memory, 3, false);
 
 // Keeps each run's time per iteration so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -207,18 +260,21 @@ public:
         for (const auto& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
+    // Every row against its floor: the plain write for writes, the memory copy for reads.
     void PrintRatios() const {
-        std::printf("\n%-12s %12s %12s %12s %10s %12s\n", "row", "ours ms", "sndfile ms", "plain ms", "ours/sf",
-                    "ours/plain");
+        std::printf("\n%-12s %9s %9s %9s %9s %9s %11s %11s %11s\n", "row", "ours ms", "sf ms", "plain ms",
+                    "memory ms", "ours/sf", "ours/floor", "sf/floor", "plain/floor");
         for (const char* op : {"Write", "Read"})
             for (const char* kind : {"float", "int24"}) {
                 auto t = [&](const char* who) {
                     auto it = seconds_.find(std::string(op) + "/" + kind + "_" + who + "/min_time:1.000/real_time");
                     return it == seconds_.end() ? NAN : it->second;
                 };
-                double ours = t("ours"), sf = t("sndfile"), plain = t("plain");
-                std::printf("%-12s %12.1f %12.1f %12.1f %10.2f %12.2f\n", (std::string(op) + " " + kind).c_str(), ours,
-                            sf, plain, ours / sf, ours / plain);
+                const double ours = t("ours"), sf = t("sndfile"), plain = t("plain"), memory = t("memory");
+                const double floor = std::string(op) == "Write" ? plain : memory;
+                std::printf("%-12s %9.1f %9.1f %9.1f %9.1f %9.2f %11.2f %11.2f %11.2f\n",
+                            (std::string(op) + " " + kind).c_str(), ours, sf, plain, memory, ours / sf, ours / floor,
+                            sf / floor, plain / floor);
             }
     }
 

@@ -50,6 +50,45 @@ std::vector<BackMarker> MarkersOf(const InterfaceRef<BE::ISequence>& sequence) {
     return out;
 }
 
+// ---- outside judges ----------------------------------------------------------------------
+
+struct ToolRun {
+    int status = -1;
+    std::string output;
+};
+
+ToolRun RunTool(const std::string& command) {
+    ToolRun run;
+    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+        run.status = ::pclose(pipe);
+    }
+    return run;
+}
+
+bool HasTool(const char* name) { return RunTool(std::string("command -v ") + name).status == 0; }
+
+// Every packet the read side writes must be XML, RDF/XML and XMP to the outside tools there are.
+void JudgePacket(const std::u16string& packet) {
+    static const bool xmllint = HasTool("xmllint"), rapper = HasTool("rapper"), exiftool = HasTool("exiftool");
+    tbs::testsupport::TempDir dir;
+    const auto path = dir / "packet.xmp";
+    std::ofstream(path, std::ios::binary) << qelcore::string::UTF16to8(packet);
+    const std::string file = "'" + path.string() + "'";
+    for (const auto& [present, command] : {std::pair{xmllint, "xmllint --noout "},
+                                          std::pair{rapper, "rapper -q -i rdfxml -f scanForRDF -o ntriples "},
+                                          std::pair{exiftool, "exiftool -j "}}) {
+        if (!present) continue;
+        const auto run = RunTool(command + file);
+        // exiftool answers 0 for a damaged packet too and reports it as a warning or error.
+        EXPECT_TRUE(run.status == 0 && run.output.find("\"Warning\"") == std::string::npos &&
+                    run.output.find("\"Error\"") == std::string::npos)
+            << command << "\n" << run.output << "\n" << qelcore::string::UTF16to8(packet);
+    }
+}
+
 class MarkerTranslation : public ::testing::Test {
 protected:
     MarkerTranslation() { session.SetSampleRate(kRate); }
@@ -80,7 +119,9 @@ protected:
     int Read(const InterfaceRef<BE::ISequence>& sequence, ReadTranslationContextPtr context = {}) {
         if (!context) context = ReadContext();
         auto edit = session.Edit();
-        return ReadSequenceMarkers(qelcore::classref::Query<BE::IMarkerOwner>(sequence), context, edit);
+        const int answer = ReadSequenceMarkers(qelcore::classref::Query<BE::IMarkerOwner>(sequence), context, edit);
+        if (answer == 0 && !context->sessionMetadata.empty()) JudgePacket(context->sessionMetadata);
+        return answer;
     }
 
     // The session's markers onto a new sequence.
@@ -388,26 +429,6 @@ TEST_F(MarkerTranslation, CartVersionFollowsCartContent) {
     }
 }
 
-// ---- outside judges ----------------------------------------------------------------------
-
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
-
-ToolRun RunTool(const std::string& command) {
-    ToolRun run;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-        run.status = ::pclose(pipe);
-    }
-    return run;
-}
-
-bool HasTool(const char* name) { return RunTool(std::string("command -v ") + name).status == 0; }
-
 TEST_F(MarkerTranslation, OutsideToolsReadTheWrittenPacket) {
     ASSERT_EQ(Read(Sequence({{u"Cue", u"Intro & <Start>", S(1), S(2), u"first"},
                              {u"Track", u"CD 1", S(3), 0, u""},
@@ -436,6 +457,7 @@ TEST_F(MarkerTranslation, OutsideToolsReadTheWrittenPacket) {
         ++judged;
         const auto run = RunTool("exiftool -struct -j " + file);
         EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("\"Warning\""), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("Intro & <Start>"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("CuePoint Markers"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("SEC1"), std::string::npos) << run.output;

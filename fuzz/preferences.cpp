@@ -44,30 +44,6 @@ void Reset() {
     BE::detail::BackendProperties().Clear();
 }
 
-bool IsValidUTF8(const std::string& text) {
-    return qelcore::string::UTF16to8(qelcore::string::UTF8to16(text)) == text;
-}
-bool HasControl(std::string_view text, std::string_view allowed) {
-    for (char c : text)
-        if (uint8_t(c) < 0x20 && allowed.find(c) == std::string_view::npos) return true;
-    return false;
-}
-
-// Texts the writer does not escape or refuse yet, so the file it saves loses them: an empty
-// key, invalid UTF-8 or a control character anywhere, a tab, line feed or carriage return in a
-// key (an attribute, whose white space a reader normalises). The reload check skips them until
-// the writer handles them.
-bool WriterKnownToLose(const Snapshot& s) {
-    auto bad = [](const std::string& text, std::string_view allowed) {
-        return !IsValidUTF8(text) || HasControl(text, allowed);
-    };
-    for (const auto& path : {s.databasePath, s.filesPath})
-        if (path && bad(qelcore::string::UTF16to8(*path), "\t\n\r")) return true;
-    for (const auto& [key, value] : s.properties)
-        if (key.empty() || bad(key, "") || bad(value.second, "\t\n\r")) return true;
-    return false;
-}
-
 UTF16String PathText(const std::filesystem::path& path) { return qelcore::string::UTF8to16(path.string()); }
 
 // Fields of the input, split at NUL bytes.
@@ -126,7 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Snapshot before = Take();
     BE::detail::SetPreferencesFile(PathText(saved));
     FUZZ_CHECK(BE::detail::SavePreferences() == 0);
-    if (WriterKnownToLose(before)) return 0;
 
     Reset();
     BE::detail::SetPreferencesFile(PathText(saved));

@@ -3,6 +3,7 @@
 #include "frame/StaticConstants.h"
 #include "qelcore/ClassRegistry.h"
 #include "qelcore/ResultCodes.h"
+#include "translation/BackendAccess.h"
 
 namespace tbs::project {
 
@@ -16,12 +17,6 @@ int RunActionOnExecutor(const qelcore::classref::InterfaceRef<BE::IExecutor>& ex
     return result;
 }
 
-qelcore::classref::InterfaceRef<BE::IAction> CreateSetStringPropertyAction(BE::IPropertyActions& object,
-                                                                           const qelcore::utility::ImmutableString& key,
-                                                                           const qelcore::UTF16String& value, bool flag) {
-    return object.CreateSetPropertyAction(key, BE::SerializeableValue<std::string>(qelcore::string::UTF16to8(value)), flag);
-}
-
 qelcore::classref::InterfaceRef<BE::IAction> CreateComponentDisplayNameAction(
     const qelcore::classref::InterfaceRef<BE::IComponentOwner>& owner) {
     using qelcore::classref::Query;
@@ -33,8 +28,8 @@ qelcore::classref::InterfaceRef<BE::IAction> CreateComponentDisplayNameAction(
                 auto component = chain->GetComponentAt(i);
                 auto actions = Query<BE::IPropertyActions>(component);
                 if (!actions) continue;
-                if (auto action = CreateSetStringPropertyAction(*actions.Get(), constants::kComponentDisplayName,
-                                                                component->GetDisplayName(), true))
+                if (auto action = CreateSetStringPropertyAction(actions.Get(), constants::kComponentDisplayName,
+                                                                qelcore::string::UTF16to8(component->GetDisplayName()), true))
                     compound->AddAction(action);
             }
         }

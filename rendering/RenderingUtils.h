@@ -13,11 +13,6 @@ namespace tbs::project {
 int RunActionOnExecutor(const qelcore::classref::InterfaceRef<BE::IExecutor>& executor,
                         const qelcore::classref::InterfaceRef<BE::IAction>& action, bool* succeeded);
 
-/// The object's set-property action for `value` as UTF-8 text.
-qelcore::classref::InterfaceRef<BE::IAction> CreateSetStringPropertyAction(BE::IPropertyActions& object,
-                                                                           const qelcore::utility::ImmutableString& key,
-                                                                           const qelcore::UTF16String& value, bool flag);
-
 /// One compound action that stamps each component of the owner's chain with its display name
 /// ("ExportTembrelMultitrack.ComponentDisplayName"); empty compound for an owner without a chain.
 qelcore::classref::InterfaceRef<BE::IAction> CreateComponentDisplayNameAction(

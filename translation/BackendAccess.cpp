@@ -148,7 +148,17 @@ bool GetBoolProperty(const InterfaceRef<BE::IProperties>& p, const PropertyKey& 
 
 bool GetIntProperty(BE::IProperties* p, const PropertyKey& key, int& value) { return ReadValue(p, key, value); }
 bool GetUIntProperty(BE::IProperties* p, const PropertyKey& key, unsigned int& value) { return ReadValue(p, key, value); }
-bool GetUtf8StringProperty(BE::IProperties* p, const PropertyKey& key, std::string& value) { return ReadValue(p, key, value); }
+bool ReadStringProperty(BE::IProperties* p, const PropertyKey& key, std::string& value) {
+    if (p == nullptr) return false;
+    p->Prepare();
+    return ReadValue(p, key, value);
+}
+
+InterfaceRef<BE::IAction> CreateSetStringPropertyAction(BE::IPropertyActions* actions, const PropertyKey& key,
+                                                        const std::string& value, bool flag) {
+    if (actions == nullptr) return {};
+    return actions->CreateSetPropertyAction(key, BE::SerializeableValue<std::string>(value), flag);
+}
 bool GetStringProperty(BE::IProperties* p, const PropertyKey& key, UTF16String& value) {
     if (p == nullptr) return false;
     p->Prepare();

@@ -56,7 +56,8 @@ bool GetTickTimeProperty(const InterfaceRef<BE::IProperties>& properties, const 
 bool GetBoolProperty(const InterfaceRef<BE::IProperties>& properties, const PropertyKey& key, bool& value);
 bool GetIntProperty(BE::IProperties* properties, const PropertyKey& key, int& value);
 bool GetUIntProperty(BE::IProperties* properties, const PropertyKey& key, unsigned int& value);
-bool GetUtf8StringProperty(BE::IProperties* properties, const PropertyKey& key, std::string& value);
+/// The UTF-8 text read on a bare store (the store is prepared first).
+bool ReadStringProperty(BE::IProperties* properties, const PropertyKey& key, std::string& value);
 bool GetStringProperty(BE::IProperties* properties, const PropertyKey& key, UTF16String& value);
 bool GetTickTimeProperty(BE::IProperties* properties, const PropertyKey& key, qelmediatypes::TickTime& value);
 
@@ -70,6 +71,11 @@ bool ReadOfOwnType(Read&& read) {
         return false;
     }
 }
+
+/// The object's action that sets `key` to the UTF-8 text `value` (type code 11), `flag`
+/// passed through; not run here. Empty for null `actions`.
+InterfaceRef<BE::IAction> CreateSetStringPropertyAction(BE::IPropertyActions* actions, const PropertyKey& key,
+                                                        const std::string& value, bool flag);
 
 /// The setter's answer.
 int32_t SetTickTimeProperty(BE::IProperties* properties, const PropertyKey& key, qelmediatypes::TickTime time, bool flag);

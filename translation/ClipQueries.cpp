@@ -124,6 +124,8 @@ qelmediatypes::FrameRate GetTrackItemFrameRate(const InterfaceRef<BE::ITrackItem
                                                const boost::intrusive_ptr<TranslationContext>& context) {
     if (item.IsEmpty()) return qelmediatypes::kTime_Unset;
     if (auto clip = GetClip(item); !clip.IsEmpty()) return clip->GetFrameRate();
+    // A transition has no clip of its own: its edges lie on the sequence's sample frames.
+    if (item->GetType() == BE::kTrackItemType_Transition && context) return TickTime(context->ticksPerFrame);
     auto clipLess = Query<BE::IClipLessRenderableItem>(item);
     if (!clipLess.IsEmpty() && !Query<BE::IAudioRenderable>(clipLess).IsEmpty() && context)
         return TickTime(context->ticksPerFrame);

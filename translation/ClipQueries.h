@@ -46,8 +46,8 @@ bool HasUniqueChannelRouting(const InterfaceRef<BE::ITrackItem>& item,
 /// Some channel of the list is an output channel (a key) of the routing.
 bool RoutingUsesAnyChannel(const std::vector<uint32_t>& channels, const ChannelRouting& routing);
 
-/// The clip's frame rate; for a clip-less renderable item the context's frame duration;
-/// otherwise unset.
+/// The clip's frame rate; for a clip-less renderable item or a transition item the context's
+/// frame duration; otherwise unset.
 qelmediatypes::FrameRate GetTrackItemFrameRate(const InterfaceRef<BE::ITrackItem>& item,
                                                const boost::intrusive_ptr<TranslationContext>& context);
 /// Ticks to frames at the item's frame rate (a video item with a rate: at the context's);

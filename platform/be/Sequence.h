@@ -175,6 +175,8 @@ public:
     virtual qelcore::utility::ImmutableString GetMatchName() const = 0;
 };
 
+/// A transition at a clip item's head or tail (a crossfade is one item shared by both clips).
+/// Its object also answers ITrackItem (type kTrackItemType_Transition).
 class ITransitionTrackItem : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kITransitionTrackItem;
@@ -199,6 +201,8 @@ public:
     /// A new use of audio clip `index`; empty past the last.
     virtual InterfaceRef<IChildClip> GetAudioChildClip(size_t index, qelmediatypes::FrameRate rate,
                                                        int32_t flags) const = 0;
+    /// The clip project item that shows the master clip; empty when none does.
+    virtual InterfaceRef<IProjectItem> GetProjectItem() const = 0;
 };
 
 /// A use of a master clip's clip in a track item.

@@ -45,6 +45,16 @@ public:
                                                              bool overwrite, bool ripple, bool linked,
                                                              int32_t mediaType, bool flag,
                                                              std::vector<InterfaceRef<ITrackItem>>& placed) = 0;
+    /// 0 when the transition item (TrackItemFactory) fits the track of identifier `trackId`
+    /// at `position`: single-sided, the clip item that starts at `position` and holds the
+    /// whole transition takes it as its leading transition, else the one that ends there as
+    /// its trailing one; not single-sided, the clip items ending and starting at `position`
+    /// share it. Non-zero when no such item is free there or the media type differs.
+    virtual int32_t CanAddTransition(const InterfaceRef<ITrackItem>& transition, uint32_t trackId, TickTime position,
+                                     bool singleSided, int32_t mediaType) const = 0;
+    /// The action that adds it as CanAddTransition describes (it checks again when run).
+    virtual InterfaceRef<IAction> CreateAddTransitionAction(const InterfaceRef<ITrackItem>& transition, uint32_t trackId,
+                                                            TickTime position, bool singleSided, int32_t mediaType) = 0;
 };
 
 /// The output routing of an audio track's channels.
@@ -92,6 +102,14 @@ InterfaceRef<ITrack> CreateAudioClipTrack(int32_t channelType, int32_t masterCha
 InterfaceRef<ITrack> CreateAudioClipTrack(const qelmediatypes::AudioChannelLayout& layout, int32_t masterChannelCount,
                                           qelmediatypes::FrameRate rate, const InterfaceRef<ISourceFactory>& sourceFactory);
 }  // namespace TrackFactory
+
+namespace TrackItemFactory {
+/// A new detached transition item of the transition's kind, `length` long, placed so that
+/// `alignment` (0 its start, 1 its end, 0.5 its middle) falls on the position it is added at.
+/// `component` is reserved (may be empty). Empty for an empty transition or a length ≤ 0.
+InterfaceRef<ITrackItem> CreateTransitionTrackItem(const InterfaceRef<ITransition>& transition, TickTime length,
+                                                   float alignment, const InterfaceRef<IComponent>& component);
+}  // namespace TrackItemFactory
 
 namespace TrackItemSelectionMode {
 enum Type : int32_t { kNone = 0, kAll = 1 };

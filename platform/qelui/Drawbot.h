@@ -14,6 +14,30 @@ struct ColorRGBA {
     float alpha = 1;
 };
 
+/// Hue, saturation and brightness of a colour (alpha is ignored). With `hueInDegrees` the hue
+/// runs from 0 up to 360 (red 0, green 120, blue 240), else from 0 up to 1; saturation and
+/// brightness run from 0 to 1. A grey has hue 0 and saturation 0.
+template <typename T>
+void RGBtoHSB(const ColorRGBA& color, T& hue, T& saturation, T& brightness, bool hueInDegrees) {
+    const T r = T(color.red), g = T(color.green), b = T(color.blue);
+    const T max = r > g ? (r > b ? r : b) : (g > b ? g : b);
+    const T min = r < g ? (r < b ? r : b) : (g < b ? g : b);
+    const T chroma = max - min;
+    brightness = max;
+    saturation = max > T(0) ? chroma / max : T(0);
+    T sixths = T(0);
+    if (chroma > T(0)) {
+        if (max == r)
+            sixths = (g - b) / chroma;
+        else if (max == g)
+            sixths = T(2) + (b - r) / chroma;
+        else
+            sixths = T(4) + (r - g) / chroma;
+        if (sixths < T(0)) sixths += T(6);
+    }
+    hue = hueInDegrees ? sixths * T(60) : sixths / T(6);
+}
+
 /// Pixel layout code of 8-bit blue, green, red, alpha memory with straight alpha.
 inline constexpr int kPixelLayout_BGRA32 = 7;
 /// Path application mode that clips later drawing to the path.

@@ -239,6 +239,51 @@ SequenceBuilder& SequenceBuilder::Label(size_t track, size_t item, const std::st
     return *this;
 }
 
+SequenceBuilder& SequenceBuilder::ProjectItemLabel(size_t track, size_t item, const std::string& labelKey) {
+    auto clip = Item(track, item)->childClip->masterClip;
+    auto projectItem = clip->projectItem.lock();
+    if (!projectItem) {
+        projectItem = MakeObject<BE::model::ProjectItemImpl>(BE::kProjectItemType_Clip, clip->name);
+        projectItem->SetMasterClip(clip);
+        project_.Impl()->GetRoot()->InsertChild(projectItem);
+    }
+    projectItem->Properties().Write(BE::IProperties::Key("Column.PropertyText.Label"),
+                                    BE::SerializeableValue<std::string>(labelKey), 1);
+    return *this;
+}
+
+namespace {
+
+std::shared_ptr<BE::model::TransitionItemImpl> MakeTransition(const std::shared_ptr<BE::model::TrackImpl>& track,
+                                                              const std::string& matchName, double start, double end) {
+    auto transition = MakeObject<BE::model::TransitionItemImpl>();
+    transition->matchName = qelcore::utility::ImmutableString(matchName);
+    transition->mediaType = track->mediaType;
+    transition->start = ProjectBuilder::Seconds(start);
+    transition->end = ProjectBuilder::Seconds(end);
+    transition->track = track;
+    transition->SetProjectImpl(track->GetProjectImpl());
+    return transition;
+}
+
+}  // namespace
+
+SequenceBuilder& SequenceBuilder::Transition(size_t track, size_t item, bool atStart, const std::string& matchName,
+                                             double start, double end) {
+    auto target = Item(track, item);
+    auto transition = MakeTransition(target->track.lock(), matchName, start, end);
+    (atStart ? target->leading : target->trailing) = transition;
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::Crossfade(size_t track, size_t item, const std::string& matchName, double start, double end) {
+    auto outgoing = Item(track, item);
+    auto transition = MakeTransition(outgoing->track.lock(), matchName, start, end);
+    outgoing->trailing = transition;
+    Item(track, item + 1)->leading = transition;
+    return *this;
+}
+
 SequenceBuilder& SequenceBuilder::Chain(size_t track, size_t item, std::vector<ComponentPtr> components) {
     ProjectBuilder::SetChain(Item(track, item)->chain, std::move(components));
     return *this;

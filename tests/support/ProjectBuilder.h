@@ -58,6 +58,15 @@ public:
     SequenceBuilder& Remapped(size_t track, size_t item);
     /// The clip's label: a label-colour preference key ("yrl.clip.label.name").
     SequenceBuilder& Label(size_t track, size_t item, const std::string& labelKey);
+    /// The master clip's label ("Column.PropertyText.Label" of its clip project item, which is
+    /// made in the root when the master clip has none).
+    SequenceBuilder& ProjectItemLabel(size_t track, size_t item, const std::string& labelKey);
+    /// An audio transition of kind `matchName` (times in seconds) at the item's head
+    /// (`atStart`) or tail.
+    SequenceBuilder& Transition(size_t track, size_t item, bool atStart, const std::string& matchName, double start,
+                                double end);
+    /// One transition shared as the tail of `item` and the head of the item after it.
+    SequenceBuilder& Crossfade(size_t track, size_t item, const std::string& matchName, double start, double end);
     /// The item's chain (layouts as in platform/be/README.md).
     SequenceBuilder& Chain(size_t track, size_t item, std::vector<ComponentPtr> components);
     /// The audio track's chain.

@@ -42,7 +42,7 @@ TEST_F(BackendAccessTest, TypedReadsChangeTheValueOnlyWhenThePropertyExists) {
     EXPECT_TRUE(tbs::project::GetIntProperty(props, PropertyKey("I"), i));
     EXPECT_TRUE(tbs::project::GetTickTimeProperty(props.Get(), PropertyKey("T"), t));
     EXPECT_TRUE(tbs::project::GetStringProperty(props, PropertyKey("W"), wide));
-    EXPECT_TRUE(tbs::project::GetUtf8StringProperty(props.Get(), PropertyKey("W"), narrow));
+    EXPECT_TRUE(tbs::project::ReadStringProperty(props.Get(), PropertyKey("W"), narrow));
     EXPECT_EQ(i, -4);
     EXPECT_EQ(t.GetTicks(), 1LL << 50);
     EXPECT_EQ(wide, u"Grüße 🎵");

@@ -37,6 +37,11 @@ private:
 std::shared_ptr<ActionBase> MakeAction(const char* kind, std::weak_ptr<ProjectImpl> project,
                                        std::function<int32_t(ChangeSet&)> apply);
 
+/// The set-property action of a node's own store (kind "BE.SetProperty"): writes a copy of
+/// `value` with `flag` when run; fails for a read-only key.
+InterfaceRef<IAction> MakeSetPropertyAction(Node& node, const IProperties::Key& key, const SerializeableValueBase& value,
+                                            bool flag);
+
 /// Runs an action: the one path of every executor.
 int32_t ExecuteAction(const InterfaceRef<IAction>& action);
 

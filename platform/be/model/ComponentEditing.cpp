@@ -31,9 +31,14 @@ InterfaceRef<AR::IAudioFilter> ComponentImpl::GetAudioFilter() const {
 
 InterfaceRef<IAction> ComponentImpl::CreateSetPropertyAction(const IProperties::Key& key, const SerializeableValueBase& value,
                                                              bool flag) {
-    auto self = std::dynamic_pointer_cast<ComponentImpl>(GetSharedFromThis());
+    return MakeSetPropertyAction(*this, key, value, flag);
+}
+
+InterfaceRef<IAction> MakeSetPropertyAction(Node& node, const IProperties::Key& key, const SerializeableValueBase& value,
+                                            bool flag) {
+    auto self = std::dynamic_pointer_cast<Node>(node.GetSharedFromThis());
     std::shared_ptr<SerializeableValueBase> copy = value.Clone();
-    return Ref<IAction>(MakeAction("BE.SetProperty", GetProjectImpl(), [self, key, copy, flag](ChangeSet& changes) -> int32_t {
+    return Ref<IAction>(MakeAction("BE.SetProperty", node.GetProjectImpl(), [self, key, copy, flag](ChangeSet& changes) -> int32_t {
         const int32_t result = self->Write(key, *copy, flag);
         if (result >= 0) changes.modified = true;
         return result;

@@ -36,6 +36,11 @@ void* ProjectItemImpl::QueryMap(const qelcore::utility::Guid& iid) {
     return QueryNode(iid);
 }
 
+void ProjectItemImpl::SetMasterClip(std::shared_ptr<MasterClipImpl> clip) {
+    masterClip_ = std::move(clip);
+    if (masterClip_) masterClip_->projectItem = std::dynamic_pointer_cast<ProjectItemImpl>(GetSharedFromThis());
+}
+
 InterfaceRef<IProjectItem> ProjectItemImpl::GetParent() const { return Ref<IProjectItem>(parent_.lock()); }
 
 ProjectItemList ProjectItemImpl::GetItems() const {

@@ -58,7 +58,8 @@ public:
 
     // Edits (actions and loading only).
     void SetName(UTF16String name) { name_ = std::move(name); }
-    void SetMasterClip(std::shared_ptr<MasterClipImpl> clip) { masterClip_ = std::move(clip); }
+    /// Also makes this item the clip's project item.
+    void SetMasterClip(std::shared_ptr<MasterClipImpl> clip);
     /// Inserts at `index` (end when past it) and sets the child's parent and project.
     void InsertChild(const std::shared_ptr<ProjectItemImpl>& child, size_t index = SIZE_MAX);
     /// Detaches the child; the subtree below it stays as it is.

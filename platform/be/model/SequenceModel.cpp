@@ -31,7 +31,7 @@ void* TimeRemappingImpl::QueryMap(const qelcore::utility::Guid& iid) {
 
 void* ClipImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (iid == ids::kIAudioClip) return mediaType == kMediaType_Audio ? static_cast<IAudioClip*>(this) : nullptr;
-    if (void* p = QueryInterfaces<IClip>(this, iid)) return p;
+    if (void* p = QueryInterfaces<IClip, IPropertyActions>(this, iid)) return p;
     return QueryNode(iid);
 }
 InterfaceRef<IContent> ClipImpl::GetContent() const { return Ref<IContent>(content); }
@@ -79,6 +79,7 @@ InterfaceRef<IClip> MasterClipImpl::GetClip(int32_t mediaType) const {
     return it == clips.end() ? InterfaceRef<IClip>() : Ref<IClip>(it->second);
 }
 InterfaceRef<IContent> MasterClipImpl::GetContent() const { return Ref<IContent>(content); }
+InterfaceRef<IProjectItem> MasterClipImpl::GetProjectItem() const { return Ref<IProjectItem>(projectItem.lock()); }
 
 void* ChildClipImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (void* p = QueryInterfaces<IChildClip>(this, iid)) return p;
@@ -131,9 +132,10 @@ InterfaceRef<IComponent> ComponentChainImpl::GetComponentByID(uint32_t component
 }
 
 void* TransitionItemImpl::QueryMap(const qelcore::utility::Guid& iid) {
-    if (void* p = QueryInterfaces<ITransitionTrackItem, ITransition>(this, iid)) return p;
+    if (void* p = QueryInterfaces<ITransitionTrackItem, ITransition, ITrackItem>(this, iid)) return p;
     return QueryNode(iid);
 }
+InterfaceRef<ITrack> TransitionItemImpl::GetTrack() const { return Ref<ITrack>(track.lock()); }
 InterfaceRef<ITransition> TransitionItemImpl::GetTransition() const {
     return Ref<ITransition>(std::dynamic_pointer_cast<TransitionItemImpl>(GetSharedFromThis()));
 }

@@ -14,6 +14,7 @@
 #include "be/Sequence.h"
 #include "ml/QELAudioFilter.h"
 #include "be/SequenceEditing.h"
+#include "be/model/Change.h"
 #include "be/model/Node.h"
 #include "mf/RenderableCutlistProvider.h"
 
@@ -25,6 +26,7 @@ class TrackImpl;
 class ClipImpl;
 class MasterClipImpl;
 class ChildClipImpl;
+class ProjectItemImpl;
 class ComponentChainImpl;
 
 /// A media file of a project.
@@ -108,9 +110,13 @@ struct ChannelSource {
 };
 
 /// A clip: a range of a content, of one media type.
-class ClipImpl : public Node, public IClip, public IAudioClip {
+class ClipImpl : public Node, public IClip, public IAudioClip, public IPropertyActions {
 public:
     void* QueryMap(const qelcore::utility::Guid& iid) override;
+    InterfaceRef<IAction> CreateSetPropertyAction(const IProperties::Key& key, const SerializeableValueBase& value,
+                                                  bool flag) override {
+        return MakeSetPropertyAction(*this, key, value, flag);
+    }
     InterfaceRef<IContent> GetContent() const override;
     int32_t GetMediaType() const override { return mediaType; }
     TickTime GetInPoint() const override { return inPoint; }
@@ -155,6 +161,7 @@ public:
     InterfaceRef<IClip> GetClip(int32_t mediaType, size_t index) const override;
     InterfaceRef<IChildClip> GetChildClip(size_t index) const override;
     InterfaceRef<IChildClip> GetAudioChildClip(size_t index, qelmediatypes::FrameRate rate, int32_t flags) const override;
+    InterfaceRef<IProjectItem> GetProjectItem() const override;
     std::shared_ptr<ClipImpl> ClipAt(int32_t mediaType, size_t index) const;
     /// A new child clip using `clip` whole.
     std::shared_ptr<ChildClipImpl> MakeChildClip(const std::shared_ptr<ClipImpl>& clip) const;
@@ -166,6 +173,8 @@ public:
     std::vector<std::shared_ptr<ClipImpl>> moreAudioClips;
     /// Set for master clips made with a logging info (offline clips).
     std::optional<ClipLogging> logging;
+    /// The clip item that shows it (set by ProjectItemImpl::SetMasterClip).
+    std::weak_ptr<ProjectItemImpl> projectItem;
 };
 
 class ChildClipImpl : public Node, public IChildClip {
@@ -288,19 +297,39 @@ public:
     std::vector<std::shared_ptr<ComponentImpl>> components;
 };
 
-class TransitionItemImpl : public Node, public ITransitionTrackItem, public ITransition {
+/// A transition kind made by the audio transition factory (not placed anywhere).
+class TransitionImpl : public Node, public ITransition {
 public:
     void* QueryMap(const qelcore::utility::Guid& iid) override;
-    InterfaceRef<ITransition> GetTransition() const override;
-    TickTime GetStart() const override { return start; }
-    TickTime GetEnd() const override { return end; }
     int32_t GetMediaType() const override { return mediaType; }
     qelcore::utility::ImmutableString GetMatchName() const override { return matchName; }
 
     int32_t mediaType = kMediaType_Audio;
     qelcore::utility::ImmutableString matchName;
+};
+
+/// A transition item: its own transition kind, placed at a clip item's edge (or shared by the
+/// two clip items of a crossfade).
+class TransitionItemImpl : public Node, public ITransitionTrackItem, public ITransition, public ITrackItem {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override;
+    InterfaceRef<ITransition> GetTransition() const override;
+    int32_t GetType() const override { return kTrackItemType_Transition; }
+    TickTime GetStart() const override { return start; }
+    TickTime GetEnd() const override { return end; }
+    int32_t GetMediaType() const override { return mediaType; }
+    qelcore::utility::ImmutableString GetMatchName() const override { return matchName; }
+    InterfaceRef<ITrack> GetTrack() const override;
+    /// Transitions move with their clips: refused (empty).
+    InterfaceRef<IAction> CreateSetStartAndEndAction(TickTime, TickTime) override { return {}; }
+
+    int32_t mediaType = kMediaType_Audio;
+    qelcore::utility::ImmutableString matchName;
     TickTime start{0};
     TickTime end{0};
+    /// Where the position it is added at falls (TrackItemFactory::CreateTransitionTrackItem).
+    float alignment = 0.0f;
+    std::weak_ptr<TrackImpl> track;
 };
 
 /// A clip track item.
@@ -453,6 +482,10 @@ public:
                                                      bool linked, int32_t mediaType, bool flag,
                                                      std::vector<InterfaceRef<ITrackItem>>& placed) override;
     InterfaceRef<UnknownBase> PrepareCutlist(const qelcore::utility::ImmutableString& name, bool flag) override;
+    int32_t CanAddTransition(const InterfaceRef<ITrackItem>& transition, uint32_t trackId, TickTime position,
+                             bool singleSided, int32_t mediaType) const override;
+    InterfaceRef<IAction> CreateAddTransitionAction(const InterfaceRef<ITrackItem>& transition, uint32_t trackId,
+                                                    TickTime position, bool singleSided, int32_t mediaType) override;
 
     /// The group of a media type, made when missing (rates and size from the sequence).
     std::shared_ptr<TrackGroupImpl> EnsureGroup(int32_t mediaType);

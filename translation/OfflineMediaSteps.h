@@ -26,6 +26,22 @@ std::vector<OfflineMediaInfo::AudioStreamInfo> ToOfflineAudioStreams(
 std::vector<OfflineMediaInfo::VideoStreamInfo> ToOfflineVideoStreams(
     const std::vector<ProjectAssetDescriptor::VideoStream>& streams);
 
+/// The most channels a file's audio record takes from the clips that play it.
+inline constexpr uint32_t kMaxOfflineChannels = 64;
+
+/// The video record's frame duration (the inverse of the format's rate), width and height,
+/// where the record has none yet. 2 without a format.
+int ReadMediaTimingInfo(const tbsdk::InterfacePtr<tbses::IQueryVideoFormat>& format,
+                        OfflineMediaInfo::VideoStreamInfo& stream);
+/// Widens the clip's file record by the clip (its video record made when missing). 2 no clip;
+/// 1 the clip's file is not in `files`; else ReadMediaTimingInfo's answer.
+int UpdateVideoStreamFromClip(const tbsdk::InterfacePtr<tbses::IQueryVideoClip>& clip, int64_t ticksPerSample,
+                              OfflineMediaMap& files);
+/// Widens the audio record by the clip: its sample duration when unset, its duration, and
+/// its layout to the channels the clip plays (at most kMaxOfflineChannels). 2 no clip.
+int UpdateAudioStreamFromClip(const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& clip, int64_t ticksPerSample,
+                              OfflineMediaInfo::AudioStreamInfo& stream);
+
 /// A logging info named after the record, of the kinds of its streams; empty when the record
 /// has no streams or the class cannot be made.
 InterfaceRef<BE::IClipLoggingInfo> CreateClipLoggingInfo(const OfflineMediaInfo& record);

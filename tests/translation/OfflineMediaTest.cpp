@@ -8,6 +8,7 @@
 #include "qelcore/FileUtils.h"
 #include "support/ProjectBuilder.h"
 #include "support/TempDir.h"
+#include "tbses/MemorySession.h"
 #include "translation/OfflineMediaSteps.h"
 
 namespace {
@@ -19,6 +20,7 @@ using tbs::testsupport::ProjectBuilder;
 
 constexpr int64_t kSecond = TickTime::kTicksPerSecond;
 constexpr int64_t kUnset = std::numeric_limits<int64_t>::max();
+constexpr int64_t kPerSample = kSecond / 48000;
 
 OfflineMediaInfo Record(const std::u16string& path, bool audio, bool video) {
     auto record = MakeOfflineMediaInfo(path, qelcore::utility::FileUtils::GetPathFileName(path), {});
@@ -244,6 +246,142 @@ TEST(WriteFilesTest, AFailingFileStopsTheStepAndKeepsWhatWasMade) {
     EXPECT_EQ(WriteFiles({{3, files.at(3)}}, builder.Project(), more), 2);
     BE::testing::SetExecutorMissing(false);
     EXPECT_TRUE(more.empty());
+}
+
+class ConvertFileInfoTest : public ::testing::Test {
+protected:
+    void File(uint32_t id, const std::u16string& path, const std::u16string& privateData = {}) {
+        tbsdk::InterfacePtr<tbses::IEditFile> file(session.Edit()->GetFile(id));
+        file->SetPath(path.c_str());
+        if (!privateData.empty()) file->SetPrivateData(privateData.c_str());
+    }
+    /// An audio clip on track 1 playing `sources` (session channel c plays sources[c]).
+    void AudioClip(uint32_t fileId, int64_t offset, int64_t duration, std::vector<uint32_t> sources = {0, 1}) {
+        auto& track = session.Track(1);
+        tbsdk::InterfacePtr<tbses::IEditAudioClip> clip(track.NewClip(uint32_t(track.GetClipCount())));
+        clip->SetFileIndex(fileId);
+        clip->SetSourceOffset(offset);
+        clip->SetDuration(duration);
+        for (uint32_t c = 0; c < sources.size(); ++c) clip->SetChannelSource(c, sources[c]);
+    }
+    void VideoClip(uint32_t fileId, int64_t offset, int64_t duration) {
+        auto& track = session.VideoTrack();
+        tbsdk::InterfacePtr<tbses::IEditVideoClip> clip(track.GetClip(track.GetClipCount()));
+        clip->SetFileIndex(fileId);
+        clip->SetSourceOffset(offset);
+        clip->SetDuration(duration);
+        tbsdk::InterfacePtr<tbses::IEditVideoSettings> settings(clip->GetVideoSettings());
+        settings->SetFrameRate(30000, 1001);
+        settings->SetFrameSize(1920, 1080);
+    }
+    int Convert() { return ConvertFileInfo(session.Query(), files); }
+
+    tbses::MemorySession session;
+    OfflineMediaMap files;
+};
+
+TEST_F(ConvertFileInfoTest, RecordsFollowTheClipsThatPlayEachFile) {
+    session.SetSampleRate(48000);
+    File(1, u"/m/audio.wav");
+    File(2, u"/m/video.mov");
+    File(3, u"/m/both.mov");
+    File(4, u"/m/unused.wav");
+    AudioClip(1, 100, 900);
+    AudioClip(1, 0, 500, {0});
+    AudioClip(3, 0, 48000);
+    AudioClip(99, 0, 10);  // a file the session does not list: skipped
+    VideoClip(2, 0, 96000);
+    VideoClip(3, 0, 24000);
+    ASSERT_EQ(Convert(), 0);
+    ASSERT_EQ(files.size(), 4u);
+
+    struct Case {
+        uint32_t id;
+        size_t audio, video;
+        int64_t audioDuration, mediaDuration;
+        int result;
+    } cases[] = {
+        {1, 1, 0, 1000 * kPerSample, 0, 0},
+        {2, 0, 1, 0, 96000 * kPerSample, 0},
+        {3, 1, 1, 48000 * kPerSample, 24000 * kPerSample, 0},
+        {4, 0, 0, 0, 0, 4},
+    };
+    ProjectBuilder builder;
+    for (const auto& c : cases) {
+        const auto& r = files.at(c.id);
+        ASSERT_EQ(r.audioStreams.size(), c.audio) << c.id;
+        ASSERT_EQ(r.videoStreams.size(), c.video) << c.id;
+        EXPECT_EQ(r.duration.GetTicks(), c.mediaDuration) << c.id;
+        if (c.audio) {
+            const auto& a = r.audioStreams[0];
+            EXPECT_EQ(a.sampleDuration, 5292000);
+            EXPECT_EQ(a.duration.GetTicks(), c.audioDuration) << c.id;
+            EXPECT_EQ(a.layout, qelmediatypes::CreateStereoChannelLayout());
+            EXPECT_EQ(a.channelType, MF::kAudioChannelType_Stereo);
+            EXPECT_EQ(a.sampleFormat, -2);
+        }
+        if (c.video) {
+            const auto& v = r.videoStreams[0];
+            EXPECT_EQ(v.frameDuration, TickTime(8475667200));  // 1001/30000 s
+            EXPECT_EQ(v.frameRect, (std::array<int32_t, 4>{0, 0, 1920, 1080}));
+            EXPECT_EQ(v.fourCC, 0x3F3F3F3Fu);
+        }
+        InterfaceRef<BE::IMasterClip> clip;
+        EXPECT_EQ(CreateOfflineMasterClip(r, builder.Project(), clip), c.result) << c.id;
+    }
+    MasterClipMap clips;
+    EXPECT_EQ(WriteFiles(files, builder.Project(), clips), 4);
+    EXPECT_EQ(clips.size(), 3u);
+}
+
+TEST_F(ConvertFileInfoTest, VideoClipsOfUnknownFilesOrWithoutAFormatFail) {
+    session.SetSampleRate(48000);
+    File(1, u"/m/a.mov");
+    VideoClip(7, 0, 10);
+    EXPECT_EQ(Convert(), 1);
+
+    tbses::MemorySession other;
+    {
+        tbsdk::InterfacePtr<tbses::IEditFile> file(other.Edit()->GetFile(1));
+        file->SetPath(u"/m/a.mov");
+        tbsdk::InterfacePtr<tbses::IEditVideoClip> clip(other.VideoTrack().GetClip(0));
+        clip->SetFileIndex(1);
+    }
+    tbses::testing::AnswerNull(other, "GetVideoFormat");
+    OfflineMediaMap more;
+    EXPECT_EQ(ConvertFileInfo(other.Query(), more), 2);
+    EXPECT_EQ(ConvertFileInfo({}, more), 2);
+}
+
+TEST_F(ConvertFileInfoTest, NamesPrivateDataAndTheFirstFileOfAnId) {
+    File(1, u"/m/Cafe\u0301.wav", u"AQID");
+    File(2, u"/m/second.wav", u"not base64");
+    File(3, u"/m/dir/");
+    session.FindFile(2)->id = 1;  // a second file with id 1
+    ASSERT_EQ(Convert(), 0);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.at(1).path, u"/m/Cafe\u0301.wav");
+    EXPECT_EQ(files.at(1).name, u"Caf\u00E9.wav");  // composed by hand
+    EXPECT_EQ(files.at(1).privateData, (MF::BinaryData{1, 2, 3}));
+    EXPECT_EQ(files.at(3).name, u"/m/dir/");  // no name part: the whole path
+}
+
+TEST_F(ConvertFileInfoTest, SourceChannelsWidenTheLayoutWithinItsLimits) {
+    File(1, u"/m/a.wav");
+    File(2, u"/m/b.wav");
+    File(3, u"/m/c.wav");
+    AudioClip(1, 0, 10, {0, 5});   // source channel 5 of a two-channel clip
+    AudioClip(2, 0, 10, {0, 200});  // far past any layout
+    AudioClip(3, 0, 10, {0});
+    ASSERT_EQ(Convert(), 0);
+    EXPECT_EQ(files.at(1).audioStreams[0].layout, qelmediatypes::Create51ChannelLayout());
+    EXPECT_EQ(files.at(1).audioStreams[0].channelType, MF::kAudioChannelType_51);
+    EXPECT_EQ(files.at(2).audioStreams[0].layout.size(), kMaxOfflineChannels);
+    EXPECT_EQ(files.at(2).audioStreams[0].channelType, MF::kAudioChannelType_MultiChannel);
+    EXPECT_EQ(files.at(3).audioStreams[0].layout, qelmediatypes::CreateMonoChannelLayout());
+    // No sample rate: the sample duration stays the largest value and no end is known.
+    EXPECT_EQ(files.at(1).audioStreams[0].sampleDuration, kUnset);
+    EXPECT_EQ(files.at(1).audioStreams[0].duration, TickTime(0));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "be/Action.h"
 #include "be/InterfaceIDs.h"
 #include "be/Sequence.h"
+#include "mf/AudioChannelType.h"
 #include "mf/Keyframe.h"
 
 // Editing component chains, and the audio filters behind components.
@@ -49,6 +50,14 @@ public:
     /// Empty when the component has no filter (yet).
     virtual InterfaceRef<AR::IAudioFilter> GetAudioFilter() const = 0;
 };
+
+namespace ComponentFactory {
+/// A detached component running the filter: its bypass switch (parameter 0), then the filter's
+/// own parameters. Empty for a filter the media layer did not make. The channel type, count
+/// and rate are accepted for the filter's configuration.
+InterfaceRef<IComponent> CreateAudioFilterComponent(const InterfaceRef<AR::IAudioFilter>& filter, MF::AudioChannelType channelType,
+                                                    int32_t channelCount, qelmediatypes::FrameRate frameRate);
+}  // namespace ComponentFactory
 
 namespace AudioFilterUtilities {
 /// The item's intrinsic volume component (`channelVolume` false) or its channel-volume

@@ -19,6 +19,10 @@
 
 // The sequence side of the graph: sequences → track groups → tracks → track items →
 // child clip → clip → content → media, with transitions, component chains and markers.
+namespace AR {
+class IAudioFilter;
+}
+
 namespace BE {
 
 using qelmediatypes::TickTime;
@@ -143,6 +147,13 @@ public:
     virtual InterfaceRef<UnknownBase> GetPannerComponent() const = 0;
     /// Source channel → output channels (each channel to its own number until set).
     virtual std::map<uint32_t, std::set<uint32_t>> GetOutputAssignment() const = 0;
+    /// One audio sample frame of the track's group; unset outside a group.
+    virtual qelmediatypes::FrameRate GetFrameRate() const = 0;
+    /// Inserts a component of the filter as the position-th effect before the fader
+    /// (`postFader` false: after the track's own component) or after it; without a fader both
+    /// sides follow the track's own component. Empty for a filter the back end did not make.
+    virtual InterfaceRef<IAction> CreateInsertAudioFilterAction(uint32_t position, const InterfaceRef<AR::IAudioFilter>& filter,
+                                                                bool postFader) = 0;
 };
 
 class ITrackItem : public virtual qelcore::classref::Unknown {

@@ -380,6 +380,9 @@ public:
     InterfaceRef<IComponentChain> GetComponentChain() const override;
     InterfaceRef<UnknownBase> GetPannerComponent() const override;
     std::map<uint32_t, std::set<uint32_t>> GetOutputAssignment() const override;
+    qelmediatypes::FrameRate GetFrameRate() const override;
+    InterfaceRef<IAction> CreateInsertAudioFilterAction(uint32_t position, const InterfaceRef<AR::IAudioFilter>& filter,
+                                                        bool postFader) override;
 
     /// Places an item in time order and makes it this track's.
     void InsertItem(const std::shared_ptr<TrackItemImpl>& item);
@@ -515,6 +518,10 @@ public:
 
     std::weak_ptr<SequenceImpl> sequence;
 };
+
+/// A detached audio filter component of the filter: the bypass switch, then the filter's
+/// parameters at their defaults (ComponentFactory, the track's insert action).
+std::shared_ptr<ComponentImpl> MakeAudioFilterComponent(const std::shared_ptr<AudioFilterImpl>& filter);
 
 /// Helpers that fixtures and the project file use to build the graph.
 std::shared_ptr<MasterClipImpl> CreateMediaMasterClip(const std::shared_ptr<ProjectImpl>& project, const UTF16String& name,

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <boost/intrusive_ptr.hpp>
+#include <tbs/project/EffectTranslation.h>
 #include <tbs/project/TranslationContext.h>
 
 #include "ar/AudioFilter.h"
@@ -38,16 +39,6 @@ inline constexpr const char* kUnavailableEffectWarningKey =
 /// made (empty when it failed).
 using EffectComponentFactory = std::function<InterfaceRef<BE::IComponent>(InterfaceRef<AR::IAudioFilter>, unsigned int)>;
 
-/// 1 when the clip is null or the item has no audio clip; 0 when the clip has no rack; else
-/// the rack's result.
-int WriteClipEffects(const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& clip,
-                     const boost::intrusive_ptr<WriteTranslationContext>& context, const InterfaceRef<BE::ITrackItem>& item);
-/// The rack's effects on their side of the fader, then the track's extra effect (pre-fader,
-/// when active and at most three rack effects were written). 1 for a missing track or one
-/// without a chain; else the last write's result (0 when none ran).
-int WriteTrackEffects(const tbsdk::InterfacePtr<tbses::IQueryAudioTrack>& sessionTrack,
-                      const boost::intrusive_ptr<WriteTranslationContext>& context,
-                      const InterfaceRef<BE::IAudioTrack>& track);
 /// Writes the rack's effects through `factory` until five are in (then warns once). 1 when
 /// the filter factory, the rack or `factory` is missing; 0 for an empty rack; else the last
 /// effect's result with a skipped effect counted as 0. `written` gets the effects inserted.

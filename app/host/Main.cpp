@@ -10,6 +10,7 @@
 #include "MarkerDemo.h"
 #include "MediaReadDemo.h"
 #include "ProjectDemo.h"
+#include "WriteDemo.h"
 
 #include "be/FileCache.h"
 #include "qelcore/ApplicationInfo.h"
@@ -93,6 +94,9 @@ int main() {
     std::puts("tbs-host: markers");
     const bool markersOk = host::RunMarkerDemo();
 
+    std::puts("tbs-host: session files and effects into a new project");
+    const bool writeOk = host::RunWriteDemo();
+
     std::puts("tbs-host: the application is deactivated and activated again");
     qelcore::testing::ClearCallLog();  // the demos above print their own results
     // The file cache's queued work runs after each change; had both changes come before it
@@ -111,7 +115,8 @@ int main() {
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 
-    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && importOk && mediaOk && markersOk;
+    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && importOk && mediaOk && markersOk &&
+                    writeOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
                 stopped.terminated.size(), ok ? "no problems" : "with problems");
     return ok ? 0 : 1;

@@ -37,7 +37,8 @@ std::vector<InterfaceRef<BE::IComponent>> ComponentsOf(const InterfaceRef<BE::IC
 }
 
 /// Runs the insert and answers the one component it added to the chain, wherever it went.
-InterfaceRef<BE::IComponent> RunInsert(const InterfaceRef<BE::IComponentOwner>& owner, const InterfaceRef<BE::IAction>& insert,
+InterfaceRef<BE::IComponent> RunInsert(const InterfaceRef<BE::IComponentOwner>& owner,
+                                       const InterfaceRef<BE::IAction>& insert,
                                        const InterfaceRef<BE::IExecutor>& executor) {
     const auto before = ComponentsOf(owner->GetComponentChain());
     if (ExecuteAction(insert, executor) != 0) return {};
@@ -51,7 +52,8 @@ InterfaceRef<BE::IComponent> RunInsert(const InterfaceRef<BE::IComponentOwner>& 
 }
 
 /// The session effect's state, when its size is sound and the copy succeeds.
-void RestoreState(const tbsdk::InterfacePtr<tbses::IQueryAudioComponent>& component, const InterfaceRef<AR::IAudioFilter>& filter) {
+void RestoreState(const tbsdk::InterfacePtr<tbses::IQueryAudioComponent>& component,
+                  const InterfaceRef<AR::IAudioFilter>& filter) {
     const int32_t size = component->GetStateSize();
     if (size <= 0 || size > kMaxEffectStateSize) return;
     MF::BinaryData state(static_cast<size_t>(size));
@@ -60,27 +62,32 @@ void RestoreState(const tbsdk::InterfacePtr<tbses::IQueryAudioComponent>& compon
 
 }  // namespace
 
-bool MapEffectIdToKeldran(const tbsdk::InterfacePtr<tbses::IQueryAudioComponent>& component, ImmutableString& filterId) {
-    UTF16String id = component ? ToWString(tbsdk::InterfacePtr<tbses::IQueryString>(component->GetEffectId())) : UTF16String();
+bool MapEffectIdToKeldran(const tbsdk::InterfacePtr<tbses::IQueryAudioComponent>& component,
+                          ImmutableString& filterId) {
+    UTF16String id = component ? ToWString(tbsdk::InterfacePtr<tbses::IQueryString>(component->GetEffectId()))
+                               : UTF16String();
     bool available = true;
     if (id == constants::kTembrelEQ)
         id = qelaudiofilters::kParametricEQID;
     else
-        available = std::find(kUnavailableEffectIds.begin(), kUnavailableEffectIds.end(), id) == kUnavailableEffectIds.end();
+        available = std::find(kUnavailableEffectIds.begin(), kUnavailableEffectIds.end(), id) ==
+                    kUnavailableEffectIds.end();
     filterId = ImmutableString::Create(qelcore::string::UTF16to8(id));
     return available;
 }
 
 int WriteEffect(const tbsdk::InterfacePtr<tbses::IQueryAudioComponent>& component,
-                const InterfaceRef<ML::IAudioFilterFactory>& filterFactory, const qelmediatypes::AudioChannelLayout& channels,
-                qelmediatypes::FrameRate rate, uint32_t position, bool bypass, const EffectComponentFactory& factory,
+                const InterfaceRef<ML::IAudioFilterFactory>& filterFactory,
+                const qelmediatypes::AudioChannelLayout& channels, qelmediatypes::FrameRate rate,
+                uint32_t position, bool bypass, const EffectComponentFactory& factory,
                 const boost::intrusive_ptr<WriteTranslationContext>& context, bool* inserted) {
     if (inserted) *inserted = false;
     if (!component || !factory || !filterFactory || !context) return 1;
     ImmutableString id;
     const bool available = MapEffectIdToKeldran(component, id);
     const UTF16String name = ToWString(tbsdk::InterfacePtr<tbses::IQueryString>(component->GetDisplayName()));
-    auto filter = filterFactory->CreateAudioFilter(id, channels, channels, rate, std::string(), MF::BinaryData());
+    auto filter =
+        filterFactory->CreateAudioFilter(id, channels, channels, rate, std::string(), MF::BinaryData());
     if (!available || !filter) {
         context->AddWarning(qelcore::config::LocalizeAndReplace(kUnavailableEffectWarningKey, name));
         return 2;
@@ -103,8 +110,9 @@ int WriteEffect(const tbsdk::InterfacePtr<tbses::IQueryAudioComponent>& componen
     return result;
 }
 
-int WriteEffectsRack(const tbsdk::InterfacePtr<tbses::IQueryEffectsRack>& rack, const qelmediatypes::AudioChannelLayout& channels,
-                     qelmediatypes::FrameRate rate, const EffectComponentFactory& factory,
+int WriteEffectsRack(const tbsdk::InterfacePtr<tbses::IQueryEffectsRack>& rack,
+                     const qelmediatypes::AudioChannelLayout& channels, qelmediatypes::FrameRate rate,
+                     const EffectComponentFactory& factory,
                      const boost::intrusive_ptr<WriteTranslationContext>& context, uint32_t& written) {
     written = 0;
     auto filterFactory = NewFilterFactory();
@@ -114,15 +122,16 @@ int WriteEffectsRack(const tbsdk::InterfacePtr<tbses::IQueryEffectsRack>& rack, 
     int result = 1;
     for (uint32_t i = 0; i < n; ++i) {
         if (written >= kMaxRackEffects) {
-            context->AddWarning(qelcore::config::LocalizeAndReplace(kRackFullWarningKey, constants::kFiveText,
-                                                                    qelcore::string::UTF8to16(std::to_string(n))));
+            context->AddWarning(qelcore::config::LocalizeAndReplace(
+                kRackFullWarningKey, constants::kFiveText, qelcore::string::UTF8to16(std::to_string(n))));
             break;
         }
         tbsdk::InterfacePtr<tbses::IQueryRackEffect> entry(rack->GetEffect(i));
         if (!entry) continue;
         bool inserted = false;
-        result = WriteEffect(tbsdk::InterfacePtr<tbses::IQueryAudioComponent>(entry->GetComponent()), filterFactory,
-                             channels, rate, written, entry->IsBypassed(), factory, context, &inserted);
+        result = WriteEffect(tbsdk::InterfacePtr<tbses::IQueryAudioComponent>(entry->GetComponent()),
+                             filterFactory, channels, rate, written, entry->IsBypassed(), factory, context,
+                             &inserted);
         if (inserted) ++written;
         if (result == 2) result = 0;  // left out without taking a place
     }
@@ -130,7 +139,8 @@ int WriteEffectsRack(const tbsdk::InterfacePtr<tbses::IQueryEffectsRack>& rack, 
 }
 
 int WriteClipEffects(const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& clip,
-                     const boost::intrusive_ptr<WriteTranslationContext>& context, const InterfaceRef<BE::ITrackItem>& item) {
+                     const boost::intrusive_ptr<WriteTranslationContext>& context,
+                     const InterfaceRef<BE::ITrackItem>& item) {
     auto audioClip = AudioClipOf(item);
     if (!clip || !audioClip) return 1;
     tbsdk::InterfacePtr<tbses::IQueryEffectsRack> rack(clip->GetEffectsRack());
@@ -145,7 +155,8 @@ int WriteClipEffects(const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& clip,
 }
 
 int WriteTrackEffects(const tbsdk::InterfacePtr<tbses::IQueryAudioTrack>& sessionTrack,
-                      const boost::intrusive_ptr<WriteTranslationContext>& context, const InterfaceRef<BE::IAudioTrack>& track) {
+                      const boost::intrusive_ptr<WriteTranslationContext>& context,
+                      const InterfaceRef<BE::IAudioTrack>& track) {
     if (!sessionTrack || !track || !Query<BE::IComponentOwner>(track)) return 1;
     int result = 0;
     uint32_t written = 0;
@@ -154,14 +165,16 @@ int WriteTrackEffects(const tbsdk::InterfacePtr<tbses::IQueryAudioTrack>& sessio
     tbsdk::InterfacePtr<tbses::IQueryEffectsRack> rack(sessionTrack->GetEffectsRack());
     if (rack) {
         const bool preFader = rack->IsPreFader();
-        EffectComponentFactory factory = [track, preFader](InterfaceRef<AR::IAudioFilter> filter, unsigned int position) {
+        EffectComponentFactory factory = [track, preFader](InterfaceRef<AR::IAudioFilter> filter,
+                                                           unsigned int position) {
             return CreateTrackEffectComponent(filter, position, preFader, track);
         };
         result = WriteEffectsRack(rack, channels, rate, factory, context, written);
     }
     tbsdk::InterfacePtr<tbses::IQueryAudioComponent> extra(sessionTrack->GetExtraEffect());
     if (extra && written + 1 < kMaxRackEffects && extra->IsActive()) {
-        EffectComponentFactory factory = [track](InterfaceRef<AR::IAudioFilter> filter, unsigned int position) {
+        EffectComponentFactory factory = [track](InterfaceRef<AR::IAudioFilter> filter,
+                                                 unsigned int position) {
             return CreateTrackEffectComponent(filter, position, true, track);
         };
         result = WriteEffect(extra, NewFilterFactory(), channels, rate, written, false, factory, context);
@@ -169,7 +182,8 @@ int WriteTrackEffects(const tbsdk::InterfacePtr<tbses::IQueryAudioTrack>& sessio
     return result;
 }
 
-InterfaceRef<BE::IComponent> CreateClipEffectComponent(const InterfaceRef<AR::IAudioFilter>& filter, unsigned int position,
+InterfaceRef<BE::IComponent> CreateClipEffectComponent(const InterfaceRef<AR::IAudioFilter>& filter,
+                                                       unsigned int position,
                                                        const InterfaceRef<BE::ITrackItem>& item) {
     auto owner = Query<BE::IComponentOwner>(item);
     auto audioClip = AudioClipOf(item);
@@ -179,18 +193,21 @@ InterfaceRef<BE::IComponent> CreateClipEffectComponent(const InterfaceRef<AR::IA
     auto baseClip = Query<BE::IClip>(audioClip);
     const auto rate = baseClip ? baseClip->GetFrameRate() : qelmediatypes::kTime_Unset;
     const auto channels = audioClip->GetChannelLayout();
-    auto component = BE::ComponentFactory::CreateAudioFilterComponent(filter, MF::CreateAudioChannelTypeOrAny(channels, true),
-                                                                      int32_t(channels.size()), rate);
+    auto component = BE::ComponentFactory::CreateAudioFilterComponent(
+        filter, MF::CreateAudioChannelTypeOrAny(channels, true), int32_t(channels.size()), rate);
     if (!component) return {};
     const uint32_t place = CountBuiltInVolumeComponents(item) + position;
-    return RunInsert(owner, editor->CreateInsertComponentAction(component, place), Query<BE::IExecutor>(item));
+    return RunInsert(owner, editor->CreateInsertComponentAction(component, place),
+                     Query<BE::IExecutor>(item));
 }
 
-InterfaceRef<BE::IComponent> CreateTrackEffectComponent(const InterfaceRef<AR::IAudioFilter>& filter, unsigned int position,
-                                                        bool preFader, const InterfaceRef<BE::IAudioTrack>& track) {
+InterfaceRef<BE::IComponent> CreateTrackEffectComponent(const InterfaceRef<AR::IAudioFilter>& filter,
+                                                        unsigned int position, bool preFader,
+                                                        const InterfaceRef<BE::IAudioTrack>& track) {
     auto owner = Query<BE::IComponentOwner>(track);
     if (!track || !owner || !owner->GetComponentChain()) return {};
-    return RunInsert(owner, track->CreateInsertAudioFilterAction(position, filter, !preFader), Query<BE::IExecutor>(track));
+    return RunInsert(owner, track->CreateInsertAudioFilterAction(position, filter, !preFader),
+                     Query<BE::IExecutor>(track));
 }
 
 }  // namespace tbs::project

@@ -37,12 +37,12 @@ MF::BinaryData DecodePrivateData(const UTF16String& text) {
 }
 
 /// The project's first master clip whose media file has exactly this path.
-InterfaceRef<BE::IMasterClip> FindMasterClip(const InterfaceRef<BE::IProject>& project, const UTF16String& path) {
+InterfaceRef<BE::IMasterClip> FindMasterClip(const InterfaceRef<BE::IProject>& project,
+                                             const UTF16String& path) {
     for (const auto& clip : project->GetMasterClips())
         if (clip && BE::MasterClipUtils::GetMediaFilePath(clip) == path) return clip;
     return {};
 }
-
 
 /// Ticks per session sample frame, truncated; the largest int64 (unset) without a rate.
 int64_t TicksPerSessionSample(uint32_t rate) {
@@ -67,19 +67,28 @@ void Widen(TickTime& duration, TickTime end) {
 
 int32_t ToOfflineSampleFormat(int32_t descriptorCode) {
     switch (descriptorCode) {
-    case 10: return 2;
-    case 20: return 3;
-    case 30: return 4;
-    case 40: return 6;
-    case 50: return 10;
-    default: return -2;
+        case 10:
+            return 2;
+        case 20:
+            return 3;
+        case 30:
+            return 4;
+        case 40:
+            return 6;
+        case 50:
+            return 10;
+        default:
+            return -2;
     }
 }
 
-OfflineMediaInfo MakeOfflineMediaInfo(const UTF16String& path, const UTF16String& name, const UTF16String& privateText) {
+OfflineMediaInfo MakeOfflineMediaInfo(const UTF16String& path, const UTF16String& name,
+                                      const UTF16String& privateText) {
     OfflineMediaInfo record;
     record.path = path;
-    record.name = name.empty() ? qelcore::string::NormalizedString(path, qelcore::string::kNormalizationForm_NFC) : name;
+    record.name = name.empty()
+                      ? qelcore::string::NormalizedString(path, qelcore::string::kNormalizationForm_NFC)
+                      : name;
     record.privateData = DecodePrivateData(privateText);
     return record;
 }
@@ -93,7 +102,8 @@ std::vector<OfflineMediaInfo::AudioStreamInfo> ToOfflineAudioStreams(
         s.duration = qelmediatypes::RatioTimeToTime(d.duration);
         s.layout = d.layout;
         s.channelType = MF::CreateAudioChannelType(d.layout);
-        if (s.channelType == MF::kAudioChannelType_Invalid) s.channelType = MF::kAudioChannelType_MultiChannel;
+        if (s.channelType == MF::kAudioChannelType_Invalid)
+            s.channelType = MF::kAudioChannelType_MultiChannel;
         s.sampleFormat = ToOfflineSampleFormat(d.sampleFormat);
         s.value = d.value;
         out.push_back(std::move(s));
@@ -141,7 +151,8 @@ InterfaceRef<BE::IClipLoggingInfo> CreateClipLoggingInfo(const OfflineMediaInfo&
     const bool audio = !record.audioStreams.empty();
     if (!video && !audio) return {};
     if (video) {
-        logging->SetMediaKind(audio ? BE::IClipLoggingInfo::kMediaKind_AudioVideo : BE::IClipLoggingInfo::kMediaKind_Video);
+        logging->SetMediaKind(audio ? BE::IClipLoggingInfo::kMediaKind_AudioVideo
+                                    : BE::IClipLoggingInfo::kMediaKind_Video);
         logging->SetTimeBase(record.videoStreams.front().frameDuration);
     } else {
         logging->SetMediaKind(BE::IClipLoggingInfo::kMediaKind_Audio);
@@ -162,11 +173,13 @@ int CreateOfflineMasterClip(const OfflineMediaInfo& record, const InterfaceRef<B
     return clip ? 0 : 1;
 }
 
-int AddClipProjectItem(const InterfaceRef<BE::IMasterClip>& masterClip, const InterfaceRef<BE::IProject>& project) {
+int AddClipProjectItem(const InterfaceRef<BE::IMasterClip>& masterClip,
+                       const InterfaceRef<BE::IProject>& project) {
     if (!masterClip || !project) return 2;
     auto item = BE::ProjectItemFactory::CreateClipProjectItem(masterClip, false);
     if (!item) return 1;
-    auto selection = qelcore::classref::CreateInstance<BE::IProjectItemSelection>(BE::ids::kProjectItemSelectionClassID);
+    auto selection =
+        qelcore::classref::CreateInstance<BE::IProjectItemSelection>(BE::ids::kProjectItemSelectionClassID);
     if (selection) selection->Add(item, true);
     auto root = Query<BE::IProjectItemContainer>(project->GetRootItem());
     auto executor = Query<BE::IExecutor>(project);
@@ -175,7 +188,8 @@ int AddClipProjectItem(const InterfaceRef<BE::IMasterClip>& masterClip, const In
     return ExecuteAction(action, executor);
 }
 
-int CreateMasterClipMap(const OfflineMediaMap& files, const InterfaceRef<BE::IProject>& project, MasterClipMap& clips) {
+int CreateMasterClipMap(const OfflineMediaMap& files, const InterfaceRef<BE::IProject>& project,
+                        MasterClipMap& clips) {
     if (!project) return 1;
     for (const auto& [id, record] : files) {
         if (clips.count(id)) continue;
@@ -184,7 +198,8 @@ int CreateMasterClipMap(const OfflineMediaMap& files, const InterfaceRef<BE::IPr
     return 0;
 }
 
-int WriteFiles(const OfflineMediaMap& files, const InterfaceRef<BE::IProject>& project, MasterClipMap& clips) {
+int WriteFiles(const OfflineMediaMap& files, const InterfaceRef<BE::IProject>& project,
+               MasterClipMap& clips) {
     if (!project) return 2;
     for (const auto& [id, record] : files) {
         auto clip = FindMasterClip(project, record.path);
@@ -210,13 +225,15 @@ int CreateOfflineMedia(const ProjectAssetDescriptor& descriptor, InterfaceRef<BE
     return BE::MediaFactory::CreateOfflineMedia(ToOfflineMediaInfo(descriptor), 1, media, 0) >= 0 ? 0 : 1;
 }
 
-int ReadMediaTimingInfo(const tbsdk::InterfacePtr<tbses::IQueryVideoFormat>& format, OfflineMediaInfo::VideoStreamInfo& v) {
+int ReadMediaTimingInfo(const tbsdk::InterfacePtr<tbses::IQueryVideoFormat>& format,
+                        OfflineMediaInfo::VideoStreamInfo& v) {
     if (!format) return 2;
     // One frame lasts the inverse of the rate: 30000/1001 frames per second is 1001/30000 s.
     const uint32_t numerator = format->GetRateNumerator();
     const uint32_t denominator = format->GetRateDenominator();
     if (numerator != 0 && denominator != 0) {
-        const TickTime frameDuration = qelmediatypes::RatioTimeToTime({int64_t(denominator), int64_t(numerator)});
+        const TickTime frameDuration =
+            qelmediatypes::RatioTimeToTime({int64_t(denominator), int64_t(numerator)});
         if (v.frameDuration.IsUnset() && !frameDuration.IsUnset()) v.frameDuration = frameDuration;
     }
     if (v.frameRect[2] == 0 && format->GetWidth() != 0) v.frameRect[2] = int32_t(format->GetWidth());
@@ -246,7 +263,8 @@ int UpdateAudioStreamFromClip(const tbsdk::InterfacePtr<tbses::IQueryAudioClip>&
 
     // The channels the clip plays: its own count, and any source channel beyond it.
     const uint32_t channels = clip->GetChannelCount();
-    uint32_t n = std::max<uint32_t>(channels, uint32_t(std::min<size_t>(s.layout.size(), kMaxOfflineChannels)));
+    uint32_t n =
+        std::max<uint32_t>(channels, uint32_t(std::min<size_t>(s.layout.size(), kMaxOfflineChannels)));
     for (uint32_t k = 0; k < channels && n < kMaxOfflineChannels; ++k) {
         const int32_t source = clip->GetSourceChannel(k);
         if (source >= 0) n = std::max<uint32_t>(n, uint32_t(source) + 1);
@@ -270,8 +288,8 @@ int ConvertFileInfo(const tbsdk::InterfacePtr<tbses::IQuerySession>& session, Of
         tbsdk::InterfacePtr<tbses::IQueryFile> file(session->GetFile(i));
         if (!file) continue;
         const UTF16String path = ToWString(tbsdk::InterfacePtr<tbses::IQueryString>(file->GetPath()));
-        const UTF16String name = qelcore::string::NormalizedString(qelcore::utility::FileUtils::GetPathFileName(path),
-                                                                   qelcore::string::kNormalizationForm_NFC);
+        const UTF16String name = qelcore::string::NormalizedString(
+            qelcore::utility::FileUtils::GetPathFileName(path), qelcore::string::kNormalizationForm_NFC);
         const UTF16String text = ToWString(tbsdk::InterfacePtr<tbses::IQueryString>(file->GetPrivateData()));
         files.emplace(file->GetId(), MakeOfflineMediaInfo(path, name, text));
     }
@@ -296,7 +314,8 @@ int ConvertFileInfo(const tbsdk::InterfacePtr<tbses::IQuerySession>& session, Of
             if (it == files.end()) continue;  // a clip of an unknown file has nothing to widen
             auto& streams = it->second.audioStreams;
             if (streams.empty()) streams.emplace_back();
-            if (const int r = UpdateAudioStreamFromClip(clip, ticksPerSample, streams.front()); r != 0) return r;
+            if (const int r = UpdateAudioStreamFromClip(clip, ticksPerSample, streams.front()); r != 0)
+                return r;
         }
     }
     return 0;

@@ -18,7 +18,8 @@ int32_t ToOfflineSampleFormat(int32_t descriptorCode);
 
 /// A record of the path and name (the normalised path when the name is empty), with the
 /// private data decoded from `privateText` when it decodes to at least one byte (else none).
-OfflineMediaInfo MakeOfflineMediaInfo(const UTF16String& path, const UTF16String& name, const UTF16String& privateText);
+OfflineMediaInfo MakeOfflineMediaInfo(const UTF16String& path, const UTF16String& name,
+                                      const UTF16String& privateText);
 
 OfflineMediaInfo ToOfflineMediaInfo(const ProjectAssetDescriptor& descriptor);
 std::vector<OfflineMediaInfo::AudioStreamInfo> ToOfflineAudioStreams(
@@ -50,6 +51,7 @@ int CreateOfflineMasterClip(const OfflineMediaInfo& record, const InterfaceRef<B
                             InterfaceRef<BE::IMasterClip>& clip);
 /// A clip item of the master clip in the project's root, by an action: 0 done, 1 failed,
 /// 2 something missing.
-int AddClipProjectItem(const InterfaceRef<BE::IMasterClip>& masterClip, const InterfaceRef<BE::IProject>& project);
+int AddClipProjectItem(const InterfaceRef<BE::IMasterClip>& masterClip,
+                       const InterfaceRef<BE::IProject>& project);
 
 }  // namespace tbs::project

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include <boost/intrusive_ptr.hpp>
 #include <tbs/project/EffectTranslation.h>
 #include <tbs/project/OfflineMedia.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include "be/MediaFactory.h"
 #include "be/model/ProjectModel.h"
@@ -66,8 +66,9 @@ bool RunWriteDemo() {
     auto project = BE::GetBackend()->CreateProject(u"/tmp/tbs-host-write.sproj", {}, {}, {}, false);
     auto projectImpl = BE::model::ImplOf<BE::model::ProjectImpl>(project);
     if (!projectImpl) return false;
-    auto existing = BE::model::Ref<BE::IMasterClip>(BE::model::CreateMediaMasterClip(
-        projectImpl, u"music", projectImpl->AddMedia(u"/media/music.wav"), TickTime::FromSeconds(30), true, false, 2));
+    auto existing = BE::model::Ref<BE::IMasterClip>(
+        BE::model::CreateMediaMasterClip(projectImpl, u"music", projectImpl->AddMedia(u"/media/music.wav"),
+                                         TickTime::FromSeconds(30), true, false, 2));
 
     tbses::MemorySession session;
     BuildSession(session);
@@ -83,13 +84,15 @@ bool RunWriteDemo() {
     // The session clip placed on a new sequence, then its effects written into the item's chain.
     auto sequence = BE::model::CreateSequence(projectImpl, u"From the session");
     auto track = sequence->EnsureGroup(BE::kMediaType_Audio)->AddTrack(u"Audio 1");
-    auto item = BE::model::AddClipItem(track, BE::model::ImplOf<BE::model::MasterClipImpl>(clips.at(2)), TickTime(0),
-                                       TickTime::FromSeconds(10), TickTime(0));
-    boost::intrusive_ptr<tbs::project::WriteTranslationContext> context(new tbs::project::WriteTranslationContext);
+    auto item = BE::model::AddClipItem(track, BE::model::ImplOf<BE::model::MasterClipImpl>(clips.at(2)),
+                                       TickTime(0), TickTime::FromSeconds(10), TickTime(0));
+    boost::intrusive_ptr<tbs::project::WriteTranslationContext> context(
+        new tbs::project::WriteTranslationContext);
     context->BindQuerySession(session.Query());
     tbsdk::InterfacePtr<tbses::IQueryAudioTrack> sessionTrack(session.Query()->GetAudioTrack(0));
     tbsdk::InterfacePtr<tbses::IQueryAudioClip> sessionClip(sessionTrack->GetClip(0));
-    const int written = tbs::project::WriteClipEffects(sessionClip, context, BE::model::Ref<BE::ITrackItem>(item));
+    const int written =
+        tbs::project::WriteClipEffects(sessionClip, context, BE::model::Ref<BE::ITrackItem>(item));
     std::printf("  clip effects written: %d\n", written);
     for (const auto& component : item->chain->components)
         std::printf("    %s (%s)%s, level %.2f\n", UTF16to8(component->GetDisplayName()).c_str(),

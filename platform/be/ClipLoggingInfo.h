@@ -18,7 +18,12 @@ class IClipLoggingInfo : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIClipLoggingInfo;
     /// Media kinds: 1 audio, 2 video, 3 both; 0 none.
-    enum MediaKind : int32_t { kMediaKind_None = 0, kMediaKind_Audio = 1, kMediaKind_Video = 2, kMediaKind_AudioVideo = 3 };
+    enum MediaKind : int32_t {
+        kMediaKind_None = 0,
+        kMediaKind_Audio = 1,
+        kMediaKind_Video = 2,
+        kMediaKind_AudioVideo = 3
+    };
 
     virtual qelcore::UTF16String GetClipName() const = 0;
     virtual void SetClipName(const qelcore::UTF16String& name) = 0;

@@ -9,7 +9,8 @@ AudioChannelType CreateAudioChannelType(const qelmediatypes::AudioChannelLayout&
     if (layout == qelmediatypes::CreateMonoChannelLayout()) return kAudioChannelType_Mono;
     if (layout == qelmediatypes::CreateStereoChannelLayout()) return kAudioChannelType_Stereo;
     if (layout == qelmediatypes::Create51ChannelLayout()) return kAudioChannelType_51;
-    const bool unmapped = std::all_of(layout.begin(), layout.end(), [](const auto& c) { return c.label == 0; });
+    const bool unmapped =
+        std::all_of(layout.begin(), layout.end(), [](const auto& c) { return c.label == 0; });
     return unmapped ? kAudioChannelType_MultiChannel : kAudioChannelType_Invalid;
 }
 

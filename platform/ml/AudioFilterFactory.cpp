@@ -49,8 +49,9 @@ public:
 
     InterfaceRef<AR::IAudioFilter> CreateAudioFilter(const ImmutableString& filterId,
                                                      const qelmediatypes::AudioChannelLayout& inputChannels,
-                                                     const qelmediatypes::AudioChannelLayout&, qelmediatypes::FrameRate,
-                                                     const std::string& text, const MF::BinaryData& state) override {
+                                                     const qelmediatypes::AudioChannelLayout&,
+                                                     qelmediatypes::FrameRate, const std::string& text,
+                                                     const MF::BinaryData& state) override {
         if (inputChannels.empty()) return {};
         const auto id = qelcore::string::UTF8to16(filterId.ToString());
         KnownFilter known;

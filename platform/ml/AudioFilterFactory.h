@@ -15,7 +15,8 @@
 namespace ML {
 
 /// The class that answers IAudioFilterFactory.
-inline constexpr auto kAudioFilterFactoryClassID = qelcore::utility::GuidLiteral("{5f697403-f2d5-11d5-abc4-bd5f5f1e5c80}");
+inline constexpr auto kAudioFilterFactoryClassID =
+    qelcore::utility::GuidLiteral("{5f697403-f2d5-11d5-abc4-bd5f5f1e5c80}");
 
 /// Makes the audio filters the media layer knows, by filter id.
 class IAudioFilterFactory : public virtual qelcore::classref::Unknown {
@@ -24,7 +25,8 @@ public:
     /// A new filter of a known id with the text, and the state when it is not empty (else the
     /// filter's default state). Empty for an unknown id or no input channels.
     virtual qelcore::classref::InterfaceRef<AR::IAudioFilter> CreateAudioFilter(
-        const qelcore::utility::ImmutableString& filterId, const qelmediatypes::AudioChannelLayout& inputChannels,
+        const qelcore::utility::ImmutableString& filterId,
+        const qelmediatypes::AudioChannelLayout& inputChannels,
         const qelmediatypes::AudioChannelLayout& outputChannels, qelmediatypes::FrameRate frameRate,
         const std::string& text, const MF::BinaryData& state) = 0;
 };

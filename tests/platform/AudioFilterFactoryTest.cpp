@@ -12,14 +12,16 @@ qelcore::classref::InterfaceRef<ML::IAudioFilterFactory> Factory() {
     return qelcore::classref::CreateInstance<ML::IAudioFilterFactory>(ML::kAudioFilterFactoryClassID);
 }
 
-ImmutableString Id(const qelcore::UTF16String& id) { return ImmutableString::Create(qelcore::string::UTF16to8(id)); }
+ImmutableString Id(const qelcore::UTF16String& id) {
+    return ImmutableString::Create(qelcore::string::UTF16to8(id));
+}
 
 TEST(AudioFilterFactoryTest, MakesKnownFiltersWithTheirTextAndTheGivenOrDefaultState) {
     auto factory = Factory();
     ASSERT_TRUE(factory);
     const auto stereo = qelmediatypes::CreateStereoChannelLayout();
-    auto given = factory->CreateAudioFilter(Id(qelaudiofilters::kParametricEQID), stereo, stereo, qelmediatypes::TickTime(5292000),
-                                            "preset", {1, 2, 3});
+    auto given = factory->CreateAudioFilter(Id(qelaudiofilters::kParametricEQID), stereo, stereo,
+                                            qelmediatypes::TickTime(5292000), "preset", {1, 2, 3});
     ASSERT_TRUE(given);
     EXPECT_EQ(given->GetMatchName(), Id(qelaudiofilters::kParametricEQID));
     EXPECT_EQ(given->GetText(), "preset");

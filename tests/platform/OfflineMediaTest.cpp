@@ -23,7 +23,8 @@ TEST(AudioChannelTypeTest, KnownLayoutsHaveTheirTypeAndOthersAreInvalidOrAny) {
         {qelmediatypes::CreateMonoChannelLayout(), kAudioChannelType_Mono, kAudioChannelType_Mono},
         {qelmediatypes::CreateStereoChannelLayout(), kAudioChannelType_Stereo, kAudioChannelType_Stereo},
         {qelmediatypes::Create51ChannelLayout(), kAudioChannelType_51, kAudioChannelType_51},
-        {qelmediatypes::CreateMultichannelChannelLayout(4), kAudioChannelType_MultiChannel, kAudioChannelType_MultiChannel},
+        {qelmediatypes::CreateMultichannelChannelLayout(4), kAudioChannelType_MultiChannel,
+         kAudioChannelType_MultiChannel},
         {{}, kAudioChannelType_Invalid, kAudioChannelType_Any},
         {{{101}, {100}}, kAudioChannelType_Invalid, kAudioChannelType_Any},  // swapped stereo
     };
@@ -55,12 +56,14 @@ InterfaceRef<BE::IClipLoggingInfo> Logging(const qelcore::UTF16String& name) {
 
 TEST(OfflineMediaTest, AudioOnlyMediaLastsAsLongAsItsStreamAndGivesAPlaceableAudioClip) {
     InterfaceRef<BE::IMedia> media;
-    ASSERT_EQ(BE::MediaFactory::CreateOfflineMedia(AudioOnly(TickTime(0), TickTime(3 * kSecond)), 1, media, 0), 0);
+    ASSERT_EQ(
+        BE::MediaFactory::CreateOfflineMedia(AudioOnly(TickTime(0), TickTime(3 * kSecond)), 1, media, 0), 0);
     ASSERT_TRUE(media);
     EXPECT_EQ(media->GetPath(), u"/media/voice.wav");
     EXPECT_FALSE(media->GetStream(BE::kMediaType_Audio));  // no file behind it
 
-    auto clip = BE::MasterClipFactory::CreateOfflineClip({media}, qelmediatypes::kTimeDisplay_25Timecode, Logging(u"Voice"));
+    auto clip = BE::MasterClipFactory::CreateOfflineClip({media}, qelmediatypes::kTimeDisplay_25Timecode,
+                                                         Logging(u"Voice"));
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->GetName(), u"Voice");
     EXPECT_EQ(BE::MasterClipUtils::GetMediaFilePath(clip), u"/media/voice.wav");
@@ -97,10 +100,12 @@ TEST(OfflineMediaTest, RefusesAnEmptyPathAndClipsOfOtherMediaOrWithoutLogging) {
     EXPECT_FALSE(media);
 
     BE::testing::SetOfflineMediaFails(true);
-    EXPECT_LT(BE::MediaFactory::CreateOfflineMedia(AudioOnly(TickTime(0), TickTime(kSecond)), 1, media, 0), 0);
+    EXPECT_LT(BE::MediaFactory::CreateOfflineMedia(AudioOnly(TickTime(0), TickTime(kSecond)), 1, media, 0),
+              0);
     BE::testing::SetOfflineMediaFails(false);
 
-    ASSERT_EQ(BE::MediaFactory::CreateOfflineMedia(AudioOnly(TickTime(0), TickTime(kSecond)), 1, media, 0), 0);
+    ASSERT_EQ(BE::MediaFactory::CreateOfflineMedia(AudioOnly(TickTime(0), TickTime(kSecond)), 1, media, 0),
+              0);
     EXPECT_FALSE(BE::MasterClipFactory::CreateOfflineClip({media}, {}, {}));
     EXPECT_FALSE(BE::MasterClipFactory::CreateOfflineClip({}, {}, Logging(u"x")));
 }

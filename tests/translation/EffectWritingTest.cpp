@@ -36,14 +36,19 @@ protected:
         auto seq = builder.Sequence(u"Seq");
         seq.AudioTrack(u"A1", {{u"A", 0, 10}});
         seq.Chain(0, 0, {builder.Volume(1), builder.ChannelVolume(2)});
-        seq.TrackChain(0, {builder.Component("Track Own", 10, {}),
-                           builder.Component("Track Fader", 11, {builder.FloatParam(1.0f), builder.BoolParam(true)})});
+        seq.TrackChain(
+            0, {builder.Component("Track Own", 10, {}),
+                builder.Component("Track Fader", 11, {builder.FloatParam(1.0f), builder.BoolParam(true)})});
         sequence = seq.Impl();
         context->ticksPerFrame = kTicksPerFrame;
     }
 
-    InterfaceRef<BE::ITrackItem> Item() const { return BE::model::Ref<BE::ITrackItem>(TrackImpl()->items.at(0)); }
-    std::shared_ptr<BE::model::TrackImpl> TrackImpl() const { return sequence->FindGroup(BE::kMediaType_Audio)->tracks.at(0); }
+    InterfaceRef<BE::ITrackItem> Item() const {
+        return BE::model::Ref<BE::ITrackItem>(TrackImpl()->items.at(0));
+    }
+    std::shared_ptr<BE::model::TrackImpl> TrackImpl() const {
+        return sequence->FindGroup(BE::kMediaType_Audio)->tracks.at(0);
+    }
     InterfaceRef<BE::IAudioTrack> Track() const { return BE::model::Ref<BE::IAudioTrack>(TrackImpl()); }
 
     /// Adds the effects to a session rack.
@@ -69,10 +74,13 @@ protected:
     static std::vector<std::string> Names(const std::shared_ptr<BE::model::ComponentChainImpl>& chain) {
         std::vector<std::string> names;
         for (const auto& c : chain->components)
-            names.push_back(c->displayName.empty() ? c->matchName.ToString() : qelcore::string::UTF16to8(c->displayName));
+            names.push_back(c->displayName.empty() ? c->matchName.ToString()
+                                                   : qelcore::string::UTF16to8(c->displayName));
         return names;
     }
-    std::vector<std::u16string> Warnings() const { return {context->warnings.begin(), context->warnings.end()}; }
+    std::vector<std::u16string> Warnings() const {
+        return {context->warnings.begin(), context->warnings.end()};
+    }
 
     ProjectBuilder builder;
     std::shared_ptr<BE::model::SequenceImpl> sequence;
@@ -82,7 +90,8 @@ protected:
 
 std::vector<EffectSpec> Gains(int n) {
     std::vector<EffectSpec> effects;
-    for (int i = 0; i < n; ++i) effects.push_back({kGain, u"G" + qelcore::string::UTF8to16(std::to_string(i))});
+    for (int i = 0; i < n; ++i)
+        effects.push_back({kGain, u"G" + qelcore::string::UTF8to16(std::to_string(i))});
     return effects;
 }
 
@@ -90,22 +99,30 @@ TEST_F(EffectWritingTest, AClipRackTakesFiveEffectsAfterTheBuiltInVolumes) {
     FillClipRack(Gains(7));
     EXPECT_EQ(WriteClipEffects(QueryClip(), context, Item()), 0);
     EXPECT_EQ(Names(TrackImpl()->items.at(0)->chain),
-              (std::vector<std::string>{"Internal Volume Stereo", "Internal Channel Volume Stereo", "Gain", "Gain", "Gain",
-                                        "Gain", "Gain"}));
-    EXPECT_EQ(Warnings(), std::vector<std::u16string>{u"Not all effects could be added to the Track Effects Rack: Keldran "
-                                                      u"Pro supports a maximum of 5 effects (source has 7 effects)."});
+              (std::vector<std::string>{"Internal Volume Stereo", "Internal Channel Volume Stereo", "Gain",
+                                        "Gain", "Gain", "Gain", "Gain"}));
+    EXPECT_EQ(Warnings(), std::vector<std::u16string>{
+                              u"Not all effects could be added to the Track Effects Rack: Keldran "
+                              u"Pro supports a maximum of 5 effects (source has 7 effects)."});
 }
 
 TEST_F(EffectWritingTest, UnavailableEffectsAreLeftOutWithoutTakingAPlace) {
-    FillClipRack({{kGain, u"G0"}, {kMissing, u"Old Reverb"}, {u"Tembrel.EQ", u"EQ"}, {u"Nobody.Knows", u"Odd"},
-                  {kGain, u"G1"}, {kGain, u"G2"}, {qelaudiofilters::kAmplifyID, u"Amp"}});
+    FillClipRack({{kGain, u"G0"},
+                  {kMissing, u"Old Reverb"},
+                  {u"Tembrel.EQ", u"EQ"},
+                  {u"Nobody.Knows", u"Odd"},
+                  {kGain, u"G1"},
+                  {kGain, u"G2"},
+                  {qelaudiofilters::kAmplifyID, u"Amp"}});
     EXPECT_EQ(WriteClipEffects(QueryClip(), context, Item()), 0);
     const auto& components = TrackImpl()->items.at(0)->chain->components;
     ASSERT_EQ(components.size(), 7u);
-    EXPECT_EQ(components[3]->matchName.ToString(), qelcore::string::UTF16to8(qelaudiofilters::kParametricEQID));
+    EXPECT_EQ(components[3]->matchName.ToString(),
+              qelcore::string::UTF16to8(qelaudiofilters::kParametricEQID));
     EXPECT_EQ(components[6]->matchName.ToString(), qelcore::string::UTF16to8(qelaudiofilters::kAmplifyID));
-    EXPECT_EQ(Warnings(), (std::vector<std::u16string>{u"The effect Odd is not available in KdPro and will be removed.",
-                                                       u"The effect Old Reverb is not available in KdPro and will be removed."}));
+    EXPECT_EQ(Warnings(), (std::vector<std::u16string>{
+                              u"The effect Odd is not available in KdPro and will be removed.",
+                              u"The effect Old Reverb is not available in KdPro and will be removed."}));
 }
 
 TEST_F(EffectWritingTest, MapEffectIdsByTheTable) {
@@ -117,7 +134,8 @@ TEST_F(EffectWritingTest, MapEffectIdsByTheTable) {
         {u"Tembrel.EQ", true, qelaudiofilters::kParametricEQID},
         {tbs::constants::kUnavailableEffectIds[0], false, tbs::constants::kUnavailableEffectIds[0]},
         {tbs::constants::kUnavailableEffectIds[9], false, tbs::constants::kUnavailableEffectIds[9]},
-        {u"{f2df34f7-3259-4b5c-a8d2-3b6c1a8b368d}", true, u"{f2df34f7-3259-4b5c-a8d2-3b6c1a8b368d}"},  // exact match only
+        {u"{f2df34f7-3259-4b5c-a8d2-3b6c1a8b368d}", true,
+         u"{f2df34f7-3259-4b5c-a8d2-3b6c1a8b368d}"},  // exact match only
         {u"tembrel.eq", true, u"tembrel.eq"},
         {u"", true, u""},
     };
@@ -125,7 +143,8 @@ TEST_F(EffectWritingTest, MapEffectIdsByTheTable) {
         tbses::MemoryComponent component;
         component.SetEffectId(c.id.c_str());
         qelcore::utility::ImmutableString id;
-        EXPECT_EQ(MapEffectIdToKeldran(tbsdk::InterfacePtr<tbses::IQueryAudioComponent>(&component), id), c.available);
+        EXPECT_EQ(MapEffectIdToKeldran(tbsdk::InterfacePtr<tbses::IQueryAudioComponent>(&component), id),
+                  c.available);
         EXPECT_EQ(id.ToString(), qelcore::string::UTF16to8(c.mapped));
     }
 }
@@ -152,7 +171,7 @@ TEST_F(EffectWritingTest, BypassParametersAndKeysReachTheComponent) {
     ASSERT_EQ(c[4]->params.size(), 3u);
     EXPECT_EQ(c[4]->params[0]->valueType, BE::kTypeCode_Bool);  // the bypass switch is never written
     EXPECT_FALSE(c[4]->params[0]->boolValue);
-    EXPECT_EQ(c[4]->params[1]->floatValue, 0.5f);  // session parameter 0
+    EXPECT_EQ(c[4]->params[1]->floatValue, 0.5f);      // session parameter 0
     ASSERT_EQ(c[4]->params[2]->floatKeys.size(), 2u);  // session parameter 1's lane
     EXPECT_EQ(c[4]->params[2]->floatKeys[1].time, TickTime(480 * kTicksPerFrame));
     EXPECT_EQ(c[4]->params[2]->floatKeys[1].value, 0.9f);
@@ -202,8 +221,8 @@ TEST_F(EffectWritingTest, StateIsTakenOnlyWhenItsSizeIsSoundAndTheCopySucceeds) 
         };
         bool inserted = true;
         EXPECT_EQ(WriteEffect(tbsdk::InterfacePtr<tbses::IQueryAudioComponent>(&component), factory,
-                              qelmediatypes::CreateStereoChannelLayout(), TickTime(kTicksPerFrame), 0, false, capture, context,
-                              &inserted),
+                              qelmediatypes::CreateStereoChannelLayout(), TickTime(kTicksPerFrame), 0, false,
+                              capture, context, &inserted),
                   1);
         EXPECT_FALSE(inserted);
         ASSERT_TRUE(seen) << c.size;
@@ -248,8 +267,9 @@ TEST_F(EffectWritingTest, TrackEffectsGoOnTheirSideOfTheFaderAndTheExtraEffectFo
             extra->SetActive(c.extraActive);
         }
         auto track = TrackImpl();
-        ProjectBuilder::SetChain(track->chain, {builder.Component("Track Own", 10, {}),
-                                                builder.Component("Track Fader", 11, {builder.FloatParam(1.0f)})});
+        ProjectBuilder::SetChain(track->chain,
+                                 {builder.Component("Track Own", 10, {}),
+                                  builder.Component("Track Fader", 11, {builder.FloatParam(1.0f)})});
         tbsdk::InterfacePtr<tbses::IQueryAudioTrack> query(fresh.Query()->GetAudioTrack(0));
         EXPECT_EQ(WriteTrackEffects(query, context, Track()), 0);
         EXPECT_EQ(Names(track->chain), c.chain) << c.preFader << c.rackEffects;
@@ -281,8 +301,9 @@ TEST_F(EffectWritingTest, AFailedInsertTakesNoPlaceAndAFailedCopyKeepsIt) {
     FillClipRack(Numbered(3));
     BE::testing::FailNthAction(1, -1);  // the first effect's insert
     EXPECT_EQ(WriteClipEffects(QueryClip(), context, Item()), 0);
-    EXPECT_EQ(Names(TrackImpl()->items.at(0)->chain),
-              (std::vector<std::string>{"Internal Volume Stereo", "Internal Channel Volume Stereo", "G1", "G2"}));
+    EXPECT_EQ(
+        Names(TrackImpl()->items.at(0)->chain),
+        (std::vector<std::string>{"Internal Volume Stereo", "Internal Channel Volume Stereo", "G1", "G2"}));
 
     // A parameter copy that fails is the effect's result, and the effect keeps its place.
     tbses::MemoryComponent valued;
@@ -294,9 +315,10 @@ TEST_F(EffectWritingTest, AFailedInsertTakesNoPlaceAndAFailedCopyKeepsIt) {
     EffectComponentFactory factory = [&](InterfaceRef<AR::IAudioFilter> f, unsigned int p) {
         return CreateClipEffectComponent(f, p, Item());
     };
-    EXPECT_EQ(WriteEffect(tbsdk::InterfacePtr<tbses::IQueryAudioComponent>(&valued), filters,
-                          qelmediatypes::CreateStereoChannelLayout(), {}, 0, false, factory, noRate, &inserted),
-              1);
+    EXPECT_EQ(
+        WriteEffect(tbsdk::InterfacePtr<tbses::IQueryAudioComponent>(&valued), filters,
+                    qelmediatypes::CreateStereoChannelLayout(), {}, 0, false, factory, noRate, &inserted),
+        1);
     EXPECT_TRUE(inserted);
 }
 
@@ -305,9 +327,14 @@ TEST_F(EffectWritingTest, MissingInputs) {
     EXPECT_EQ(WriteClipEffects({}, context, Item()), 1);
     EXPECT_EQ(WriteClipEffects(QueryClip(), context, {}), 1);
     EXPECT_EQ(WriteTrackEffects({}, context, Track()), 1);
-    EXPECT_EQ(WriteTrackEffects(tbsdk::InterfacePtr<tbses::IQueryAudioTrack>(session.Query()->GetAudioTrack(0)), context, {}), 1);
+    EXPECT_EQ(
+        WriteTrackEffects(tbsdk::InterfacePtr<tbses::IQueryAudioTrack>(session.Query()->GetAudioTrack(0)),
+                          context, {}),
+        1);
     uint32_t written = 7;
-    EXPECT_EQ(WriteEffectsRack({}, {}, {}, [](auto, auto) { return InterfaceRef<BE::IComponent>(); }, context, written), 1);
+    EXPECT_EQ(WriteEffectsRack(
+                  {}, {}, {}, [](auto, auto) { return InterfaceRef<BE::IComponent>(); }, context, written),
+              1);
     EXPECT_EQ(written, 0u);
     tbses::testing::AnswerNull(session, "IQueryAudioClip::GetEffectsRack");
     EXPECT_EQ(WriteClipEffects(QueryClip(), context, Item()), 0);

@@ -41,7 +41,8 @@ OfflineMediaInfo Record(const std::u16string& path, bool audio, bool video) {
 }
 
 TEST(OfflineMediaStepsTest, SampleFormatCodesMapByTheTable) {
-    const std::pair<int32_t, int32_t> table[] = {{10, 2}, {20, 3}, {30, 4}, {40, 6}, {50, 10}, {0, -2}, {60, -2}, {-10, -2}};
+    const std::pair<int32_t, int32_t> table[] = {{10, 2},  {20, 3}, {30, 4},  {40, 6},
+                                                 {50, 10}, {0, -2}, {60, -2}, {-10, -2}};
     for (const auto& [code, value] : table) EXPECT_EQ(ToOfflineSampleFormat(code), value) << code;
 }
 
@@ -65,7 +66,8 @@ TEST(OfflineMediaStepsTest, RecordNamesAndPrivateDataDecodeOnlyWhenWellFormed) {
         {u"\u00E9\u00E9\u00E9\u00E9", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MakeOfflineMediaInfo(u"/m/a.wav", u"a", c.text).privateData, c.expected) << qelcore::string::UTF16to8(c.text);
+        EXPECT_EQ(MakeOfflineMediaInfo(u"/m/a.wav", u"a", c.text).privateData, c.expected)
+            << qelcore::string::UTF16to8(c.text);
 }
 
 TEST(OfflineMediaStepsTest, LoggingKindAndTimeBaseFollowTheStreams) {
@@ -139,7 +141,7 @@ TEST(OfflineMediaStepsTest, DescriptorsBecomeRecordsFieldByField) {
     EXPECT_EQ(r.audioStreams[0].channelType, MF::kAudioChannelType_Stereo);
     EXPECT_EQ(r.audioStreams[0].sampleFormat, 6);
     EXPECT_EQ(r.audioStreams[0].value, 7);
-    EXPECT_EQ(r.audioStreams[1].sampleDuration, kUnset);                      // rate 0
+    EXPECT_EQ(r.audioStreams[1].sampleDuration, kUnset);                           // rate 0
     EXPECT_EQ(r.audioStreams[1].channelType, MF::kAudioChannelType_MultiChannel);  // no type of its own
     EXPECT_EQ(r.audioStreams[1].sampleFormat, -2);
     EXPECT_EQ(r.audioStreams[2].sampleDuration, kUnset);  // a negative rate is no rate
@@ -177,7 +179,8 @@ TEST(OfflineMediaStepsTest, DescriptorsBecomeRecordsFieldByField) {
 TEST(WriteFilesTest, ExistingMasterClipsAreFoundByTheirExactPath) {
     ProjectBuilder builder;
     auto existing = builder.MediaClip(u"Take", 4, 2, false, u"/media/Take.wav");
-    OfflineMediaMap files{{1, Record(u"/media/Take.wav", true, false)}, {2, Record(u"/media/take.wav", true, false)}};
+    OfflineMediaMap files{{1, Record(u"/media/Take.wav", true, false)},
+                          {2, Record(u"/media/take.wav", true, false)}};
 
     MasterClipMap found;
     EXPECT_EQ(CreateMasterClipMap(files, builder.Project(), found), 0);
@@ -233,7 +236,8 @@ TEST(WriteFilesTest, OfflineClipsGoToTheRootAndSurviveASaveAndReopen) {
 
 TEST(WriteFilesTest, AFailingFileStopsTheStepAndKeepsWhatWasMade) {
     ProjectBuilder builder;
-    OfflineMediaMap files{{1, Record(u"/m/a.wav", true, false)}, {2, Record(u"/m/none", false, false)},
+    OfflineMediaMap files{{1, Record(u"/m/a.wav", true, false)},
+                          {2, Record(u"/m/none", false, false)},
                           {3, Record(u"/m/c.wav", true, false)}};
     MasterClipMap clips;
     EXPECT_EQ(WriteFiles(files, builder.Project(), clips), 4);
@@ -256,7 +260,8 @@ protected:
         if (!privateData.empty()) file->SetPrivateData(privateData.c_str());
     }
     /// An audio clip on track 1 playing `sources` (session channel c plays sources[c]).
-    void AudioClip(uint32_t fileId, int64_t offset, int64_t duration, std::vector<uint32_t> sources = {0, 1}) {
+    void AudioClip(uint32_t fileId, int64_t offset, int64_t duration,
+                   std::vector<uint32_t> sources = {0, 1}) {
         auto& track = session.Track(1);
         tbsdk::InterfacePtr<tbses::IEditAudioClip> clip(track.NewClip(uint32_t(track.GetClipCount())));
         clip->SetFileIndex(fileId);
@@ -370,7 +375,7 @@ TEST_F(ConvertFileInfoTest, SourceChannelsWidenTheLayoutWithinItsLimits) {
     File(1, u"/m/a.wav");
     File(2, u"/m/b.wav");
     File(3, u"/m/c.wav");
-    AudioClip(1, 0, 10, {0, 5});   // source channel 5 of a two-channel clip
+    AudioClip(1, 0, 10, {0, 5});    // source channel 5 of a two-channel clip
     AudioClip(2, 0, 10, {0, 200});  // far past any layout
     AudioClip(3, 0, 10, {0});
     ASSERT_EQ(Convert(), 0);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <boost/intrusive_ptr.hpp>
 #include <tbs/Export.h>
 #include <tbs/project/TranslationContext.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include "be/Sequence.h"
 #include "tbsdk/InterfacePtr.h"

@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
-#include <boost/rational.hpp>
 #include <tbs/Export.h>
+#include <boost/rational.hpp>
 
 #include "be/MediaFactory.h"
 #include "be/Project.h"
@@ -83,11 +83,12 @@ TBS_API int CreateMasterClipMap(const OfflineMediaMap& files, const InterfaceRef
 /// Makes an offline master clip and a clip item in the project's root for every file that has
 /// no master clip yet, and enters each file's master clip in `clips`. 2 when the project is
 /// empty; otherwise 0, or the first failure (the clips made before it stay).
-TBS_API int WriteFiles(const OfflineMediaMap& files, const InterfaceRef<BE::IProject>& project, MasterClipMap& clips);
+TBS_API int WriteFiles(const OfflineMediaMap& files, const InterfaceRef<BE::IProject>& project,
+                       MasterClipMap& clips);
 
 /// A detached offline master clip of the described media; `clip` is set only on 0.
-TBS_API int CreateMasterClip(const ProjectAssetDescriptor& descriptor, const InterfaceRef<BE::IProject>& project,
-                             InterfaceRef<BE::IMasterClip>& clip);
+TBS_API int CreateMasterClip(const ProjectAssetDescriptor& descriptor,
+                             const InterfaceRef<BE::IProject>& project, InterfaceRef<BE::IMasterClip>& clip);
 
 /// Offline media of the descriptor: 0 done, 1 failed.
 TBS_API int CreateOfflineMedia(const ProjectAssetDescriptor& descriptor, InterfaceRef<BE::IMedia>& media);

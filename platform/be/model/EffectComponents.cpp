@@ -56,30 +56,34 @@ qelmediatypes::FrameRate TrackImpl::GetFrameRate() const {
     return g ? g->frameRate : qelmediatypes::kTime_Unset;
 }
 
-InterfaceRef<IAction> TrackImpl::CreateInsertAudioFilterAction(uint32_t position, const InterfaceRef<AR::IAudioFilter>& filter,
+InterfaceRef<IAction> TrackImpl::CreateInsertAudioFilterAction(uint32_t position,
+                                                               const InterfaceRef<AR::IAudioFilter>& filter,
                                                                bool postFader) {
     auto impl = ImplOf<AudioFilterImpl>(filter);
     if (!impl || !chain) return {};
     auto self = std::dynamic_pointer_cast<TrackImpl>(GetSharedFromThis());
-    return Ref<IAction>(MakeAction("BE.InsertAudioFilter", GetProjectImpl(), [self, impl, position, postFader](ChangeSet& changes) -> int32_t {
-        auto& list = self->chain->components;
-        // Pre-fader effects follow the track's own component, post-fader ones the fader.
-        // A pre-fader effect never passes the fader, whatever its position.
-        const auto fader = FaderIndex(*self->chain);
-        size_t index = (postFader && fader ? *fader : 0) + 1 + position;
-        if (!postFader && fader) index = std::min(index, *fader);
-        list.insert(list.begin() + std::min(index, list.size()), MakeAudioFilterComponent(impl));
-        changes.modified = true;
-        return 0;
-    }));
+    return Ref<IAction>(MakeAction("BE.InsertAudioFilter", GetProjectImpl(),
+                                   [self, impl, position, postFader](ChangeSet& changes) -> int32_t {
+                                       auto& list = self->chain->components;
+                                       // Pre-fader effects follow the track's own component, post-fader ones
+                                       // the fader. A pre-fader effect never passes the fader, whatever its
+                                       // position.
+                                       const auto fader = FaderIndex(*self->chain);
+                                       size_t index = (postFader && fader ? *fader : 0) + 1 + position;
+                                       if (!postFader && fader) index = std::min(index, *fader);
+                                       list.insert(list.begin() + std::min(index, list.size()),
+                                                   MakeAudioFilterComponent(impl));
+                                       changes.modified = true;
+                                       return 0;
+                                   }));
 }
 
 }  // namespace model
 
 namespace ComponentFactory {
 
-InterfaceRef<IComponent> CreateAudioFilterComponent(const InterfaceRef<AR::IAudioFilter>& filter, MF::AudioChannelType,
-                                                    int32_t, qelmediatypes::FrameRate) {
+InterfaceRef<IComponent> CreateAudioFilterComponent(const InterfaceRef<AR::IAudioFilter>& filter,
+                                                    MF::AudioChannelType, int32_t, qelmediatypes::FrameRate) {
     auto impl = model::ImplOf<model::AudioFilterImpl>(filter);
     return impl ? model::Ref<IComponent>(model::MakeAudioFilterComponent(impl)) : InterfaceRef<IComponent>();
 }

@@ -61,16 +61,17 @@ json OfflineMediaToJSON(const MediaFactory::OfflineMediaInfo& info) {
              {"loggingText", UTF16to8(info.loggingText)},
              {"extraText", UTF16to8(info.extraText)}};
     for (const auto& v : info.videoStreams) {
-        out["video"].push_back({{"frameDuration", v.frameDuration.GetTicks()},
-                                {"duration", v.duration.GetTicks()},
-                                {"leadingBytes", BytesToJSON(v.leadingBytes)},
-                                {"fourCC", v.fourCC},
-                                {"frameRect", v.frameRect},
-                                {"par", {v.pixelAspectRatio.GetNumerator(), v.pixelAspectRatio.GetDenominator()}},
-                                {"value", v.value},
-                                {"colorSpace", {v.colorSpace.primaries, v.colorSpace.transfer, v.colorSpace.matrix}},
-                                {"trailingBytes", BytesToJSON(v.trailingBytes)},
-                                {"lastTime", v.lastTime.GetTicks()}});
+        out["video"].push_back(
+            {{"frameDuration", v.frameDuration.GetTicks()},
+             {"duration", v.duration.GetTicks()},
+             {"leadingBytes", BytesToJSON(v.leadingBytes)},
+             {"fourCC", v.fourCC},
+             {"frameRect", v.frameRect},
+             {"par", {v.pixelAspectRatio.GetNumerator(), v.pixelAspectRatio.GetDenominator()}},
+             {"value", v.value},
+             {"colorSpace", {v.colorSpace.primaries, v.colorSpace.transfer, v.colorSpace.matrix}},
+             {"trailingBytes", BytesToJSON(v.trailingBytes)},
+             {"lastTime", v.lastTime.GetTicks()}});
     }
     for (const auto& a : info.audioStreams) {
         out["audio"].push_back({{"sampleDuration", a.sampleDuration},

@@ -50,24 +50,10 @@ Dir ApplicationFolders(const Dir& base) {
                qelcore::config::GetClientInternalVersion());
 }
 
-// A language code is used as a folder name only when it is a plain locale code ("en",
-// "en_US", "zh-Hans"): letters first, then letters or digits in parts joined by '_' or '-'.
-bool IsPlainLocaleCode(const UTF16String& code) {
-    if (code.empty() || code.size() > 32) return false;
-    auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-    size_t part = 0;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const char16_t c = code[i];
-        if (c == u'_' || c == u'-') {
-            if (part == 0 || i + 1 == code.size()) return false;
-            part = 0;
-            continue;
-        }
-        if (!isLetter(c) && !(isDigit(c) && i > 0)) return false;
-        ++part;
-    }
-    return isLetter(code[0]);
+// Whether the language code, as a folder name, would leave the plugins folder (or name
+// another path than it shows): a path separator, "..", or a NUL.
+bool LeavesPluginsFolder(const UTF16String& code) {
+    return code == u".." || code.find_first_of(std::u16string_view(u"/\\\0", 3)) != UTF16String::npos;
 }
 
 void Register(const char* key, const Dir& dir) { YRL::DirectoryRegistry::RegisterDirectory(dir.FullPath(), key); }
@@ -77,7 +63,11 @@ void Register(const char* key, const Dir& dir) { YRL::DirectoryRegistry::Registe
 void RegisterDirectories() {
     Register("application", commondirs::ExecutableDir());
     const UTF16String language = YRL::GetLanguageString();
-    if (IsPlainLocaleCode(language)) Register("plugins.localized", Dir(commondirs::PluginsDir(), language));
+    if (!LeavesPluginsFolder(language))
+        Register("plugins.localized", Dir(commondirs::PluginsDir(), language));
+    else
+        TBS_TRACE(2, kCategory, "Language code \"" + qelcore::string::UTF16to8(language) +
+                                    "\" would leave the plug-ins folder: no localized plug-ins folder");
     Register("plugins.nonlocalized", Dir(commondirs::PluginsDir(), u"Common"));
     Register("dictionaries", Dir(commondirs::ExecutableDir(), u"Dictionaries"));
     Register("userdocuments", ApplicationFolders(commondirs::UserDocumentsDir()));

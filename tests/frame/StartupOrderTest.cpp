@@ -407,21 +407,28 @@ TEST_F(StartupOrderTest, DirectoriesAreRegisteredUnderTheirKeys) {
     }
 }
 
-TEST_F(StartupOrderTest, OnlyAPlainLocaleCodeBecomesAFolderName) {
+TEST_F(StartupOrderTest, EveryLanguageCodeThatStaysInsideThePluginsFolderBecomesAFolderName) {
+    using namespace std::string_literals;
     struct Case {
-        const char16_t* code;
+        std::u16string code;
         bool used;
-    } cases[] = {{u"de_DE", true}, {u"zh-Hans", true}, {u"fr", true},    {u"../../etc", false},
-                 {u"en/US", false}, {u"", false},      {u"_en", false},  {u"en_", false}};
+    } cases[] = {{u"de_DE", true},      {u"zh-Hans", true},    {u"fr", true},       {u"_en", true},
+                 {u"sr@latin", true},   {u"x y", true},        {u"..x", true},      {u"../../etc", false},
+                 {u"en/US", false},     {u"..", false},        {u"a\\b", false},   {u"en\0/x"s, false}};
+    qelcore::debug::SetTraceLevel("YRLFoundationInitializer", 2);
     for (const auto& c : cases) {
+        SCOPED_TRACE(qelcore::string::UTF16to8(c.code));
         YRL::testing::ResetDirectoryRegistry();
         YRL::testing::SetLanguageString(c.code);
+        const size_t tracesBefore = qelcore::debug::testing::GetTraceLines().size();
         tbs::startup::RegisterDirectories();
         const UTF16String localized = YRL::DirectoryRegistry::FindDirectory("plugins.localized");
-        EXPECT_EQ(!localized.empty(), c.used) << qelcore::string::UTF16to8(c.code);
+        EXPECT_EQ(!localized.empty(), c.used);
         if (c.used) {
             EXPECT_EQ(localized, qelcore::string::UTF8to16((root_.Path() / "Plug-ins").string()) + u"/" + c.code);
         }
+        // A refused code is traced.
+        EXPECT_EQ(qelcore::debug::testing::GetTraceLines().size() - tracesBefore, c.used ? 0u : 1u);
         EXPECT_FALSE(YRL::DirectoryRegistry::FindDirectory("plugins.nonlocalized").empty());
     }
 }

@@ -2,7 +2,9 @@
 
 namespace tbs {
 
-std::shared_ptr<Abort> Abort::Create() { return qelcore::classref::MakeObject<Abort>(); }
+qelcore::classref::InterfaceRef<Abort> Abort::Create() {
+    return qelcore::classref::RefTo<Abort>(qelcore::classref::MakeObject<Abort>());
+}
 
 void* Abort::QueryMap(const qelcore::utility::Guid& iid) {
     return qelcore::classref::QueryInterfaces<MF::IAbort>(this, iid);

@@ -164,7 +164,7 @@ private:
     std::atomic<float> progress_{0.0f};
     std::shared_ptr<qelcore::threads::Gate> gate_ = std::make_shared<qelcore::threads::Gate>(false);
     uint32_t cachingFlags_ = 0;
-    std::shared_ptr<Abort> abort_ = Abort::Create();
+    qelcore::classref::InterfaceRef<Abort> abort_ = Abort::Create();
     qelcore::threads::ExecutorRef cutlistExecutor_;
     qelcore::threads::RecursiveMutex readerLock_;
     std::shared_ptr<PendingVideoReads> videoReads_ = std::make_shared<PendingVideoReads>();

@@ -172,7 +172,7 @@ std::shared_ptr<ML::CompilerMixer> ImporterHostReader::Impl::MakeMixer(uint64_t 
                                                      qelmediatypes::kRenderQuality_High);
     const uint64_t count = std::min<uint64_t>(frames * 4, std::numeric_limits<uint32_t>::max());
     static const qelcore::utility::ImmutableString kStation("UnusedStation");
-    mixer->Start(uint32_t(count), qelcore::classref::RefTo<MF::IAbort>(abort_), kStation, false);
+    mixer->Start(uint32_t(count), qelcore::classref::Query<MF::IAbort>(abort_), kStation, false);
     return mixer;
 }
 

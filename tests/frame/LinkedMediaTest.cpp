@@ -112,8 +112,9 @@ TEST(LinkedMediaTest, TheMemoryBalancerIsTheMediaManagers) {
 }
 
 TEST(AbortTest, OnceRequestedTheTokenStaysAborted) {
+    static_assert(std::is_same_v<decltype(tbs::Abort::Create()), qelcore::classref::InterfaceRef<tbs::Abort>>);
     auto token = tbs::Abort::Create();
-    auto abort = qelcore::classref::RefTo<MF::IAbort>(token);
+    auto abort = qelcore::classref::Query<MF::IAbort>(token);
     ASSERT_TRUE(abort);
     EXPECT_FALSE(abort->GetAbort());
     token->RequestAbort();
@@ -122,10 +123,10 @@ TEST(AbortTest, OnceRequestedTheTokenStaysAborted) {
     EXPECT_EQ(token->GetAbortCount(), 2u);
 
     // It answers its own interface only, and references reach the same object.
-    EXPECT_EQ(token->QueryMap(MF::IAbort::kIID), static_cast<void*>(static_cast<MF::IAbort*>(token.get())));
+    EXPECT_EQ(token->QueryMap(MF::IAbort::kIID), static_cast<void*>(static_cast<MF::IAbort*>(token.Get())));
     EXPECT_EQ(token->QueryMap(qelcore::utility::GuidLiteral("{51351F60-243D-4288-8B8E-3A3893D931A4}")), nullptr);
     auto again = qelcore::classref::InterfaceRef<MF::IAbort>::QueryFrom(
-        qelcore::classref::InterfaceRef<qelcore::classref::UnknownBase>(token.get(), token->GetSharedFromThis()));
+        qelcore::classref::InterfaceRef<qelcore::classref::UnknownBase>(token.Get(), token->GetSharedFromThis()));
     EXPECT_EQ(again.Get(), abort.Get());
 }
 

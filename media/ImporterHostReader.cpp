@@ -85,6 +85,15 @@ InterfaceRef<BE::ITrackItem> OnlyVideoTrackItem(const InterfaceRef<BE::ISequence
     return items.size() == 1 ? items.front() : InterfaceRef<BE::ITrackItem>();
 }
 
+/// Whether `path` ends with `tail` at a component boundary: the file name alone matches,
+/// "b.wav" never matches ".../ab.wav". An empty tail matches every path.
+bool EndsWithPathOf(const UTF16String& path, const UTF16String& tail) {
+    if (tail.empty()) return true;
+    if (tail.size() > path.size() || path.compare(path.size() - tail.size(), tail.size(), tail) != 0) return false;
+    auto isSeparator = [](char16_t c) { return c == u'/' || c == u'\\'; };
+    return tail.size() == path.size() || isSeparator(tail.front()) || isSeparator(path[path.size() - tail.size() - 1]);
+}
+
 }  // namespace
 
 // ---- Messages of one open -----------------------------------------------------------------
@@ -156,8 +165,7 @@ void ImporterHostReader::Impl::HandleMessage(const qelcore::messaging::Message& 
     } else if (id == qelcore::messaging::MessageID<ML::IndexingProgress>()) {
         const auto& progress = static_cast<const ML::IndexingProgress&>(message);
         std::lock_guard lock(stateMutex_);
-        // The whole path: a bare suffix ("o.wav") would take another file's progress.
-        if (!path_.empty() && progress.path == path_) progress_.store(progress.progress);
+        if (EndsWithPathOf(path_, progress.path)) progress_.store(progress.progress);
     } else if (id == qelcore::messaging::MessageID<ML::SDKErrors::SDKEventReceived>()) {
         const auto& event = static_cast<const ML::SDKErrors::SDKEventReceived&>(message);
         if ((event.flags & ML::SDKErrors::kSDKEventFlag_Error) != 0 && event.texts.size() >= 2)

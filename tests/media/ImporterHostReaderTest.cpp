@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sndfile.h>
 
 #include <atomic>
@@ -278,11 +280,29 @@ TEST(ImporterHostReader, PendingMediaBecomesReadyOnlyWhenTheImporterSaysSo) {
     float progress = -1;
     EXPECT_TRUE(r.reader->IsMediaPending(&progress));
     EXPECT_EQ(progress, 0.0f);
-    ML::testing::SendIndexingProgress(path, 0.25f);
-    ML::testing::SendIndexingProgress(path.substr(path.size() - 6), 0.75f);  // only a suffix: not ours
-    qelcore::messaging::testing::PumpMessages();
-    EXPECT_TRUE(r.reader->IsMediaPending(&progress));
-    EXPECT_EQ(progress, 0.25f);
+    // Progress is ours when the message's path is the end of the reader's at a component
+    // boundary; a message without a path concerns every reader.
+    const auto folder = std::filesystem::path(qelcore::string::UTF16to8(path)).parent_path().filename().string();
+    const struct {
+        UTF16String path;
+        float sent;
+        float stored;
+    } messages[] = {
+        {path, 0.25f, 0.25f},
+        {u".synth", 0.3f, 0.25f},
+        {u"ong.synth", 0.35f, 0.25f},  // the end of another name
+        {u"long.synth", 0.4f, 0.4f},   // the file name alone
+        {qelcore::string::UTF8to16(folder) + u"/long.synth", 0.45f, 0.45f},
+        {u"other/long.synth", 0.5f, 0.45f},
+        {path + u"x", 0.55f, 0.45f},
+        {u"", 0.6f, 0.6f},
+    };
+    for (const auto& m : messages) {
+        ML::testing::SendIndexingProgress(m.path, m.sent);
+        qelcore::messaging::testing::PumpMessages();
+        EXPECT_TRUE(r.reader->IsMediaPending(&progress));
+        EXPECT_EQ(progress, m.stored) << qelcore::string::UTF16to8(m.path);
+    }
     EXPECT_EQ(changes, 0);
 
     ML::testing::FinishIndexing(path);

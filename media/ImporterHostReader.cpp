@@ -101,7 +101,6 @@ bool EndsWithPathOf(const UTF16String& path, const UTF16String& tail) {
 void OpenMessages::BeginOpen() {
     std::lock_guard lock(mutex_);
     opening_ = true;
-    thread_ = std::this_thread::get_id();
 }
 
 void OpenMessages::EndOpen() {
@@ -111,7 +110,7 @@ void OpenMessages::EndOpen() {
 
 void OpenMessages::Offer(const UTF16String& text) {
     std::lock_guard lock(mutex_);
-    if (!opening_ || std::this_thread::get_id() != thread_ || messages_.size() >= kMaxMessages) return;
+    if (!opening_ || messages_.size() >= kMaxMessages) return;
     messages_.push_back(text);
 }
 

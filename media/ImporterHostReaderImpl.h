@@ -34,15 +34,15 @@ namespace tbs {
 using qelcore::UTF16String;
 using qelcore::classref::InterfaceRef;
 
-/// The error messages of one open: only events delivered on the opening thread while the
-/// open runs count (others belong to other readers' opens), and the list is bounded.
+/// The error messages of one open: the events delivered while the open runs count, on
+/// whichever thread the importer sends them; the list is bounded.
 class OpenMessages {
 public:
     static constexpr size_t kMaxMessages = 64;
 
     void BeginOpen();
     void EndOpen();
-    /// Keeps `text` when it arrives during this open, on its thread.
+    /// Keeps `text` when it arrives during this open.
     void Offer(const UTF16String& text);
     std::list<UTF16String> Get() const;
     void Clear();
@@ -50,7 +50,6 @@ public:
 private:
     mutable std::mutex mutex_;
     bool opening_ = false;
-    std::thread::id thread_;
     std::list<UTF16String> messages_;
 };
 

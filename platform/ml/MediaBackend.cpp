@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <thread>
 
 #include "be/MediaMessages.h"
 #include "be/model/MediaModel.h"
@@ -223,8 +224,14 @@ public:
         bool pending = false;
         if (synthetic) {
             WaitAtOpenGate(synthetic->openGate);
-            for (const auto& event : synthetic->events)
-                Broadcast(kSDKEventStation, SDKErrors::SDKEventReceived(event.flags, event.texts));
+            auto sendEvents = [&] {
+                for (const auto& event : synthetic->events)
+                    Broadcast(kSDKEventStation, SDKErrors::SDKEventReceived(event.flags, event.texts));
+            };
+            if (synthetic->eventsFromWorker)
+                std::thread(sendEvents).join();
+            else
+                sendEvents();
             if (synthetic->code < 0) return synthetic->code;
             description = synthetic->media;
             if (synthetic->newPrivateData) {

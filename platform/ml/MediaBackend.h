@@ -74,6 +74,8 @@ struct SyntheticMediaDescriptor {
     /// Negative: the open fails with this code (the events are still sent).
     int32_t code = 0;
     std::vector<SDKEvent> events;
+    /// The events are sent from a thread of the importer's own, while the open waits for it.
+    bool eventsFromWorker = false;
     /// Stays pending until FinishIndexing.
     bool pending = false;
     /// Replaces the caller's private data on open.

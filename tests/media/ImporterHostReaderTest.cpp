@@ -211,6 +211,17 @@ TEST(ImporterHostReader, ErrorEventsOfTheOpenBecomeTheTextOrTheMessages) {
     // A flood is bounded.
     auto flood = failing("flood.synth", std::vector<ML::testing::SDKEvent>(500, first));
     EXPECT_EQ(flood.messages.size(), OpenMessages::kMaxMessages);
+
+    // An importer that sends from a thread of its own still reports to the open, bounded too.
+    for (const auto& [name, events, count] :
+         {std::tuple{"worker.synth", std::vector{first, second}, size_t(2)},
+          std::tuple{"worker-flood.synth", std::vector<ML::testing::SDKEvent>(500, first), OpenMessages::kMaxMessages}}) {
+        ML::testing::SyntheticMediaDescriptor d;
+        d.code = static_cast<int32_t>(0xA0070066u);
+        d.events = events;
+        d.eventsFromWorker = true;
+        EXPECT_EQ(Open(files.Synthetic(name, d)).messages.size(), count) << name;
+    }
 }
 
 TEST(ImporterHostReader, EventsOutsideItsOwnOpenAreNotGathered) {

@@ -1,5 +1,7 @@
 #include "translation/ComponentChains.h"
 
+#include <tbs/project/VolumeTranslation.h>
+
 #include <algorithm>
 
 #include "be/ComponentEditing.h"
@@ -146,7 +148,7 @@ bool IsChannelVolumeModified(const InterfaceRef<BE::IComponent>& component) {
     if (filterComponent.IsEmpty()) return false;
     auto filter = filterComponent->GetAudioFilter();
     if (filter.IsEmpty()) return false;
-    const float unity = static_cast<float>(1.0 / tbs::constants::kGainFactor10Pow075);
+    const float unity = GetUnityVolumeLevel();
     const size_t count = component->GetParamCount();
     for (size_t i = kFirstEffectParamIndex; i < count; ++i) {
         auto param = component->GetParamAt(i);

@@ -13,14 +13,6 @@ bool HasFrameRate(const TranslationContext& context) {
     return context.ticksPerFrame > 0 && context.ticksPerFrame != TickTime::kUnsetTicks;
 }
 
-/// Keys would collapse onto frame 0 without a frame rate: none is moved, and the loss is
-/// reported instead of passing silently.
-bool CheckFrameRate(TranslationContext& context) {
-    if (HasFrameRate(context)) return true;
-    context.AddWarning(qelcore::config::Localizer::Get(kNoFrameRateWarningKey));
-    return false;
-}
-
 template <typename T, typename Converter>
 int CopyKeys(const MF::KeyframeRange<T, MF::Keyframe<T>>& range, const boost::intrusive_ptr<ReadTranslationContext>& context,
              tbses::IEditLane* lanePointer, const Converter& converter) {
@@ -50,6 +42,12 @@ int CopyKeys(const MF::KeyframeRange<T, MF::Keyframe<T>>& range, const boost::in
 }
 
 }  // namespace
+
+bool CheckFrameRate(TranslationContext& context) {
+    if (HasFrameRate(context)) return true;
+    context.AddWarning(qelcore::config::Localizer::Get(kNoFrameRateWarningKey));
+    return false;
+}
 
 int CopyFloatKeyframesToLane(const MF::KeyframeRange<float, MF::Keyframe<float>>& range,
                              const boost::intrusive_ptr<ReadTranslationContext>& context, tbses::IEditLane* const& lane,

@@ -28,6 +28,10 @@ inline constexpr const char* kMissingKeyframeTypeWarningKey =
 inline constexpr const char* kNoFrameRateWarningKey =
     "$$$/KdProjNative/Translation/KeyframeTranslation/WarningNoFrameRate=The automation could not be carried over: the sequence has no frame rate.";
 
+/// True when the context has a frame rate. Without one, keys would collapse onto frame 0: the
+/// caller moves none, and kNoFrameRateWarningKey is added so the loss is never silent.
+bool CheckFrameRate(TranslationContext& context);
+
 /// Adds the keys to the lane in stored order and sets its curve flag; adds the warning
 /// once when a key's code cannot be carried. 0 done; 1 when the lane or context is missing,
 /// or (with kNoFrameRateWarningKey added) when the context's frame rate is not set; nothing

@@ -225,3 +225,14 @@ uint32_t GetLastWriteFlag(const InterfaceRef<IProperties>& store, const char* ke
 }  // namespace testing
 
 }  // namespace BE
+
+namespace BE {
+
+/// An object the back end writes out by class: its interned class identifier.
+class ISerializeable : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kISerializeable;
+    virtual qelcore::utility::ImmutableString GetClassID() const = 0;
+};
+
+}  // namespace BE

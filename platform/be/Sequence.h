@@ -143,7 +143,7 @@ public:
     /// Mono 0, stereo 1, 5.1 2, other 3, from the layout.
     virtual int32_t GetChannelType() const = 0;
     virtual qelmediatypes::AudioChannelLayout GetChannelLayout() const = 0;
-    /// The track's panner, answering IDirectAudioPanProcessor.
+    /// The track's panner (be/AudioMixing.h); the same object on every call.
     virtual InterfaceRef<UnknownBase> GetPannerComponent() const = 0;
     /// Source channel → output channels (each channel to its own number until set).
     virtual std::map<uint32_t, std::set<uint32_t>> GetOutputAssignment() const = 0;
@@ -154,6 +154,9 @@ public:
     /// sides follow the track's own component. Empty for a filter the back end did not make.
     virtual InterfaceRef<IAction> CreateInsertAudioFilterAction(uint32_t position, const InterfaceRef<AR::IAudioFilter>& filter,
                                                                 bool postFader) = 0;
+    /// The track's fader (level at parameter 0, switch at 1): the first component of its
+    /// chain with BE::kTrackFaderMatchName; empty when the chain has none.
+    virtual InterfaceRef<IComponent> GetVolumeComponent() const = 0;
 };
 
 class ITrackItem : public virtual qelcore::classref::Unknown {
@@ -255,6 +258,9 @@ public:
     virtual float GetGain() const = 0;
     /// The layout of its media stream, or one by channel count.
     virtual qelmediatypes::AudioChannelLayout GetChannelLayout() const = 0;
+    /// Sets the gain (also called the clip's value); the action fails for a negative or
+    /// non-finite gain.
+    virtual InterfaceRef<IAction> CreateSetGainAction(float gain) = 0;
     /// Where clip channel `channel` takes its audio from: the source content and its channel.
     /// Both are left untouched when the channel is not routed (callers start the index at
     /// kUnroutedChannel).
@@ -356,7 +362,8 @@ public:
 };
 
 /// A parameter of a component: a static value, and keyframes when it varies over time.
-/// Reads of the other value type fail and leave their output untouched.
+/// A read of the other value type is a programming error: the stand-in throws
+/// std::logic_error and leaves the output untouched.
 class IComponentParam : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIComponentParam;
@@ -375,6 +382,9 @@ public:
     bool GetCurrentValue(MF::Keyframe<T>& key) const {
         return GetStaticValue(key);
     }
+    /// True when the parameter has a handle to its current value (the back end's own; only
+    /// its presence is asked).
+    virtual bool HasCurrentValueHandle() const = 0;
 };
 
 class IMarkers;

@@ -113,8 +113,8 @@ TEST_F(ComponentParamTest, ReadsKeepToTheirValueTypeAndWindow) {
     MF::KeyframeRange<bool> wrongRange;
     MF::Keyframe<bool> wrongKey;
     wrongKey.value = true;
-    EXPECT_FALSE(Param(1)->GetKeyframes(kWindowStart, kWindowEnd, wrongRange));
-    EXPECT_FALSE(Param(1)->GetStaticValue(wrongKey));
+    EXPECT_THROW(Param(1)->GetKeyframes(kWindowStart, kWindowEnd, wrongRange), std::logic_error);
+    EXPECT_THROW(Param(1)->GetStaticValue(wrongKey), std::logic_error);
     EXPECT_TRUE(wrongRange.empty());
     EXPECT_TRUE(wrongKey.value) << "untouched";
     auto editor = Query<BE::IComponentParamEditor>(Param(1));

@@ -115,6 +115,28 @@ ComponentPtr ProjectBuilder::ChannelVolume(uint32_t componentId, std::vector<flo
     return component;
 }
 
+ComponentPtr ProjectBuilder::Fader(ParamPtr level, ParamPtr on) const {
+    auto fader = Component(BE::kTrackFaderMatchName, 0, {std::move(level), std::move(on)});
+    fader->displayName = u"Volume";
+    return fader;
+}
+
+std::shared_ptr<BE::model::SendComponentImpl> ProjectBuilder::Send(uint32_t targetTrackId, ParamPtr level, ParamPtr on) const {
+    auto send = MakeObject<BE::model::SendComponentImpl>();
+    send->targetTrackId = targetTrackId;
+    send->params = {std::move(level), std::move(on)};
+    send->SetProjectImpl(project_);
+    SetPanner(send->panner, BE::model::kDefaultPanProcessorClass, {FloatParam(0.5f)});
+    return send;
+}
+
+void ProjectBuilder::SetPanner(const std::shared_ptr<BE::model::PannerImpl>& panner, const std::string& className,
+                               std::vector<ParamPtr> params) const {
+    panner->SetProcessor(className, {});
+    panner->params = std::move(params);
+    panner->SetProjectImpl(project_);
+}
+
 void ProjectBuilder::SetChain(const std::shared_ptr<BE::model::ComponentChainImpl>& chain, std::vector<ComponentPtr> components) {
     chain->components = std::move(components);
 }
@@ -291,6 +313,21 @@ SequenceBuilder& SequenceBuilder::Chain(size_t track, size_t item, std::vector<C
 
 SequenceBuilder& SequenceBuilder::TrackChain(size_t track, std::vector<ComponentPtr> components) {
     ProjectBuilder::SetChain(sequence_->FindGroup(BE::kMediaType_Audio)->tracks.at(track)->chain, std::move(components));
+    return *this;
+}
+
+std::shared_ptr<BE::model::TrackImpl> SequenceBuilder::AudioTrackImpl(size_t track) const {
+    return sequence_->FindGroup(BE::kMediaType_Audio)->tracks.at(track);
+}
+
+SequenceBuilder& SequenceBuilder::Panner(size_t track, const std::string& className, std::vector<ParamPtr> params) {
+    project_.SetPanner(AudioTrackImpl(track)->panner, className, std::move(params));
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::ItemPanner(size_t track, size_t item, const std::string& className,
+                                             std::vector<ParamPtr> params) {
+    project_.SetPanner(Item(track, item)->panner, className, std::move(params));
     return *this;
 }
 

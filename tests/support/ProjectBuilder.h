@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <tbs/project/VolumeTranslation.h>
+
 #include "be/Project.h"
 #include "be/Sequence.h"
+#include "be/model/MixModel.h"
 #include "be/model/ProjectModel.h"
 #include "be/model/SequenceModel.h"
 
@@ -27,8 +30,8 @@ class ProjectBuilder;
 using ComponentPtr = std::shared_ptr<BE::model::ComponentImpl>;
 using ParamPtr = std::shared_ptr<BE::model::ComponentParamImpl>;
 
-/// A back-end volume level of unity gain (levels are gains / 10^0.75).
-inline const float kUnityVolumeLevel = static_cast<float>(1.0 / std::pow(10.0, 0.75));
+/// A back-end volume level of unity gain (levels are gains / 10^0.75): the library's.
+inline const float kUnityVolumeLevel = tbs::project::GetUnityVolumeLevel();
 
 /// Builds one sequence of a ProjectBuilder's project:
 ///   builder.Sequence(u"Seq").AudioTrack(u"A1", {{u"A", 0, 10}, {u"B", 12, 20}}).Build();
@@ -71,6 +74,10 @@ public:
     SequenceBuilder& Chain(size_t track, size_t item, std::vector<ComponentPtr> components);
     /// The audio track's chain.
     SequenceBuilder& TrackChain(size_t track, std::vector<ComponentPtr> components);
+    /// The audio track's panner, or the clip item's: a pan processor class and its parameters.
+    SequenceBuilder& Panner(size_t track, const std::string& className, std::vector<ParamPtr> params);
+    SequenceBuilder& ItemPanner(size_t track, size_t item, const std::string& className, std::vector<ParamPtr> params);
+    std::shared_ptr<BE::model::TrackImpl> AudioTrackImpl(size_t track) const;
 
     std::shared_ptr<BE::model::SequenceImpl> Impl() const { return sequence_; }
     BE::InterfaceRef<BE::ISequence> Build() const;
@@ -123,6 +130,13 @@ public:
     /// "Internal Channel Volume <layout>" with one level per channel from 1.
     ComponentPtr ChannelVolume(uint32_t componentId, std::vector<float> levels = {kUnityVolumeLevel, kUnityVolumeLevel},
                                const std::string& layout = "Stereo") const;
+    /// A track fader (BE::kTrackFaderMatchName): level at 0, switch at 1.
+    ComponentPtr Fader(ParamPtr level, ParamPtr on) const;
+    /// A send to the track of `targetTrackId`: level at 0, switch at 1, a centred stereo panner.
+    std::shared_ptr<BE::model::SendComponentImpl> Send(uint32_t targetTrackId, ParamPtr level, ParamPtr on) const;
+    /// Makes `panner` one of the pan processor class with these parameters.
+    void SetPanner(const std::shared_ptr<BE::model::PannerImpl>& panner, const std::string& className,
+                   std::vector<ParamPtr> params) const;
     /// Replaces the chain's components.
     static void SetChain(const std::shared_ptr<BE::model::ComponentChainImpl>& chain, std::vector<ComponentPtr> components);
 

@@ -1,4 +1,7 @@
-// Trimming a clip's source range (used when a render source is lengthened by media handles).
+// Trimming a clip's source range (used when a render source is lengthened by media handles)
+// and setting an audio clip's gain.
+#include <cmath>
+
 #include "be/model/Change.h"
 #include "be/model/SequenceModel.h"
 
@@ -32,6 +35,16 @@ InterfaceRef<IAction> ClipImpl::CreateSetOutPointAction(TickTime newOut) {
         if (newOut <= self->inPoint || newOut > self->GetMediaEnd()) return -1;
         self->outPoint = newOut;
         changes.modified = true;
+        return 0;
+    }));
+}
+
+InterfaceRef<IAction> ClipImpl::CreateSetGainAction(float newGain) {
+    auto self = std::dynamic_pointer_cast<ClipImpl>(GetSharedFromThis());
+    return Ref<IAction>(MakeAction("BE.SetGain", ProjectOf(*this), [self, newGain](ChangeSet& changes) -> int32_t {
+        if (!std::isfinite(newGain) || newGain < 0.0f) return -1;
+        if (self->gain != newGain) changes.modified = true;
+        self->gain = newGain;
         return 0;
     }));
 }

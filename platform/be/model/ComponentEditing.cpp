@@ -1,5 +1,7 @@
 // Component chain edits and the audio filters of components.
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "be/ComponentEditing.h"
 #include "be/model/Change.h"
@@ -164,23 +166,31 @@ InterfaceRef<IAction> MakeAddKeyframeAction(ComponentParamImpl& param, const MF:
 }  // namespace
 
 bool ComponentParamImpl::GetKeyframes(TickTime start, TickTime end, MF::KeyframeRange<float>& range) const {
-    return valueType == kTypeCode_Float && ReadRange(floatKeys, start, end, range);
+    RequireValueType(kTypeCode_Float);
+    return ReadRange(floatKeys, start, end, range);
 }
 
 bool ComponentParamImpl::GetKeyframes(TickTime start, TickTime end, MF::KeyframeRange<bool>& range) const {
-    return valueType == kTypeCode_Bool && ReadRange(boolKeys, start, end, range);
+    RequireValueType(kTypeCode_Bool);
+    return ReadRange(boolKeys, start, end, range);
 }
 
 bool ComponentParamImpl::GetStaticValue(MF::Keyframe<float>& key) const {
-    if (valueType != kTypeCode_Float) return false;
+    RequireValueType(kTypeCode_Float);
     key.value = floatValue;
     return true;
 }
 
 bool ComponentParamImpl::GetStaticValue(MF::Keyframe<bool>& key) const {
-    if (valueType != kTypeCode_Bool) return false;
+    RequireValueType(kTypeCode_Bool);
     key.value = boolValue;
     return true;
+}
+
+void ComponentParamImpl::RequireValueType(int32_t wanted) const {
+    if (valueType != wanted)
+        throw std::logic_error(std::string("BE::IComponentParam: a ") + (wanted == kTypeCode_Bool ? "bool" : "float") +
+                               " read of a parameter of the other value type");
 }
 
 InterfaceRef<IAction> ComponentParamImpl::CreateAddKeyframeAction(const MF::Keyframe<float>& key) {

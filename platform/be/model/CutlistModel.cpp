@@ -54,33 +54,6 @@ std::shared_ptr<model::TrackImpl> MakeTrack(int32_t mediaType, qelmediatypes::Au
     return track;
 }
 
-/// The audio track's routing, as the pan processor interface.
-class PanProcessorImpl : public IDirectAudioPanProcessor {
-public:
-    explicit PanProcessorImpl(std::weak_ptr<model::TrackImpl> track) : track_(std::move(track)) {}
-    void* QueryMap(const qelcore::utility::Guid& iid) override {
-        return QueryInterfaces<IDirectAudioPanProcessor>(this, iid);
-    }
-    InterfaceRef<IAction> CreateSetOutputAssignmentAction(const std::vector<int64_t>& outputs) override {
-        auto track = track_.lock();
-        if (!track || outputs.size() != track->layout.size()) return {};
-        std::weak_ptr<model::TrackImpl> weak = track;
-        return model::Ref<IAction>(model::MakeAction(
-            "BE.SetOutputAssignment", track->GetProjectImpl(), [weak, outputs](model::ChangeSet& changes) -> int32_t {
-                auto t = weak.lock();
-                if (!t || outputs.size() != t->layout.size()) return qelcore::codes::kGeneralFailure;
-                for (int64_t o : outputs)
-                    if (o < 0 || o > int64_t(UINT32_MAX)) return qelcore::codes::kGeneralFailure;
-                t->outputChannels = outputs;
-                changes.modified = true;
-                return 0;
-            }));
-    }
-
-private:
-    std::weak_ptr<model::TrackImpl> track_;
-};
-
 /// Detached items waiting to be placed.
 class TrackItemGroupImpl : public ITrackItemGroup {
 public:
@@ -134,13 +107,6 @@ void TrackGroupImpl::SetTimeRange(TickTime start, TickTime end) {
 void TrackGroupImpl::GetTimeRange(TickTime& start, TickTime& end) const {
     start = rangeStart;
     end = rangeEnd;
-}
-
-InterfaceRef<UnknownBase> TrackImpl::GetPannerComponent() const {
-    if (mediaType != kMediaType_Audio || !hasPanner) return {};
-    auto self = std::dynamic_pointer_cast<TrackImpl>(GetSharedFromThis());
-    return InterfaceRef<UnknownBase>::FromObject(
-        qelcore::classref::RefTo<IDirectAudioPanProcessor>(MakeObject<PanProcessorImpl>(self)));
 }
 
 std::map<uint32_t, std::set<uint32_t>> TrackImpl::GetOutputAssignment() const {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 
+#include "be/AudioMixing.h"
 #include "be/ComponentEditing.h"
 #include "be/model/Change.h"
 #include "be/model/SequenceModel.h"
@@ -10,9 +11,6 @@
 namespace BE {
 namespace model {
 namespace {
-
-/// The match name of a track's fader.
-constexpr const char* kFaderMatchName = "Track Fader";
 
 /// Component ids of made components lie above the ones fixtures and files use.
 uint32_t NextComponentID() {
@@ -31,7 +29,7 @@ std::shared_ptr<ComponentParamImpl> Param(bool isBool, float value) {
 
 /// The chain index of the track's fader; none without one.
 std::optional<size_t> FaderIndex(const ComponentChainImpl& chain) {
-    const auto fader = qelcore::utility::ImmutableString::Create(kFaderMatchName);
+    const auto fader = qelcore::utility::ImmutableString::Create(kTrackFaderMatchName);
     for (size_t i = 0; i < chain.components.size(); ++i)
         if (chain.components[i] && chain.components[i]->matchName == fader) return i;
     return std::nullopt;

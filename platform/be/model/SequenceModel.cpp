@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "be/model/Change.h"
+#include "be/model/MixModel.h"
 #include "be/model/ProjectModel.h"
 
 namespace BE::model {
@@ -142,13 +143,15 @@ InterfaceRef<ITransition> TransitionItemImpl::GetTransition() const {
 
 // ---- Track items ------------------------------------------------------------------------
 
-TrackItemImpl::TrackItemImpl() : chain(MakeObject<ComponentChainImpl>()) {}
+TrackItemImpl::TrackItemImpl() : chain(MakeObject<ComponentChainImpl>()), panner(MakeObject<PannerImpl>()) {}
 
 void* TrackItemImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (iid == ids::kIClipLessItemRenderable)
         return clipLessRenderable ? static_cast<IClipLessRenderableItem*>(this) : nullptr;
     // The renderable lives as long as the item that holds it.
     if (iid == ids::kIAudioRenderable) return clipLessRenderable.get();
+    if (iid == ids::kIAudioClipTrackItem)
+        return mediaType == kMediaType_Audio ? static_cast<IAudioClipTrackItem*>(this) : nullptr;
     if (void* p = QueryInterfaces<ITrackItem, IClipTrackItem, IComponentOwner>(this, iid)) return p;
     return QueryNode(iid);
 }
@@ -172,7 +175,7 @@ InterfaceRef<IAction> TrackItemImpl::CreateSetStartAndEndAction(TickTime newStar
 
 // ---- Tracks and groups ------------------------------------------------------------------
 
-TrackImpl::TrackImpl() : chain(MakeObject<ComponentChainImpl>()) {}
+TrackImpl::TrackImpl() : chain(MakeObject<ComponentChainImpl>()), panner(MakeObject<PannerImpl>()) {}
 
 void* TrackImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (iid == ids::kIAudioTrack) return mediaType == kMediaType_Audio ? static_cast<IAudioTrack*>(this) : nullptr;

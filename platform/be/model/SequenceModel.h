@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "be/AudioMixing.h"
 #include "be/AudioRenderable.h"
 #include "be/Markers.h"
 #include "be/MediaFactory.h"
@@ -28,6 +29,7 @@ class MasterClipImpl;
 class ChildClipImpl;
 class ProjectItemImpl;
 class ComponentChainImpl;
+class PannerImpl;
 
 /// A media file of a project.
 class MediaImpl : public Node, public IMedia, public INotification {
@@ -131,6 +133,7 @@ public:
     uint32_t GetChannelCount() const override { return channelCount; }
     float GetGain() const override { return gain; }
     qelmediatypes::AudioChannelLayout GetChannelLayout() const override;
+    InterfaceRef<IAction> CreateSetGainAction(float gain) override;
     void GetChannelSource(uint32_t channel, InterfaceRef<IContent>& content, uint64_t& sourceChannel) const override;
     /// A copy for a new use of the clip (same content).
     std::shared_ptr<ClipImpl> Copy() const;
@@ -202,6 +205,9 @@ public:
     InterfaceRef<IAction> CreateAddKeyframeAction(const MF::Keyframe<float>& key) override;
     InterfaceRef<IAction> CreateAddKeyframeAction(const MF::Keyframe<bool>& key) override;
     int32_t SetValue(const MF::ParamValueBase& value, bool flag) override;
+    bool HasCurrentValueHandle() const override { return hasCurrentValueHandle; }
+    /// Reads of the other value type are programming errors: they throw std::logic_error.
+    void RequireValueType(int32_t wanted) const;
 
     /// Fixture helpers: the value type follows the value.
     void SetStatic(float value);
@@ -214,6 +220,7 @@ public:
     std::vector<MF::Keyframe<bool>> boolKeys;    // time order
     /// The flag of every SetValue, in call order.
     std::vector<bool> setValueFlags;
+    bool hasCurrentValueHandle = true;
 };
 
 /// The audio filter run by a component.
@@ -333,7 +340,12 @@ public:
 };
 
 /// A clip track item.
-class TrackItemImpl : public Node, public ITrackItem, public IClipTrackItem, public IComponentOwner, public IClipLessRenderableItem {
+class TrackItemImpl : public Node,
+                      public ITrackItem,
+                      public IClipTrackItem,
+                      public IAudioClipTrackItem,
+                      public IComponentOwner,
+                      public IClipLessRenderableItem {
 public:
     TrackItemImpl();
     void* QueryMap(const qelcore::utility::Guid& iid) override;
@@ -348,6 +360,8 @@ public:
     InterfaceRef<ITransitionTrackItem> GetLeadingTransition() const override;
     InterfaceRef<ITransitionTrackItem> GetTrailingTransition() const override;
     InterfaceRef<IComponentChain> GetComponentChain() const override;
+    /// Audio items only (they answer IAudioClipTrackItem).
+    InterfaceRef<UnknownBase> GetPannerComponent() const override;
 
     int32_t mediaType = kMediaType_Audio;
     TickTime start{0};
@@ -357,6 +371,8 @@ public:
     std::shared_ptr<TransitionItemImpl> leading;
     std::shared_ptr<TransitionItemImpl> trailing;
     std::shared_ptr<ComponentChainImpl> chain;
+    /// The item's own panner, made with the item.
+    std::shared_ptr<PannerImpl> panner;
     std::weak_ptr<TrackImpl> track;
     /// Set for an item that renders without a clip: the item then answers
     /// IClipLessRenderableItem and IAudioRenderable (this object's).
@@ -383,6 +399,7 @@ public:
     qelmediatypes::FrameRate GetFrameRate() const override;
     InterfaceRef<IAction> CreateInsertAudioFilterAction(uint32_t position, const InterfaceRef<AR::IAudioFilter>& filter,
                                                         bool postFader) override;
+    InterfaceRef<IComponent> GetVolumeComponent() const override;
 
     /// Places an item in time order and makes it this track's.
     void InsertItem(const std::shared_ptr<TrackItemImpl>& item);
@@ -401,6 +418,11 @@ public:
     std::vector<int64_t> outputChannels;
     /// Without one the routing above stays as it is.
     bool hasPanner = true;
+    /// The track's own panner, made with the track; it learns its track when first handed out.
+    std::shared_ptr<PannerImpl> panner;
+
+private:
+    mutable std::once_flag pannerLinked_;
 };
 
 class TrackGroupImpl : public Node, public ITrackGroup, public IAudioTrackGroup, public IVideoTrackGroup {

@@ -9,6 +9,7 @@
 #include "ImportDemo.h"
 #include "MarkerDemo.h"
 #include "MediaReadDemo.h"
+#include "ParamsDemo.h"
 #include "ProjectDemo.h"
 #include "WriteDemo.h"
 
@@ -85,6 +86,9 @@ int main() {
     std::puts("tbs-host: project");
     const bool projectOk = host::RunProjectDemo();
 
+    std::puts("tbs-host: volume, pan, fader and mute into the session and back");
+    const bool paramsOk = host::RunParamsDemo();
+
     std::puts("tbs-host: import");
     const bool importOk = host::RunImportDemo();
 
@@ -115,8 +119,8 @@ int main() {
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 
-    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && importOk && mediaOk && markersOk &&
-                    writeOk;
+    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && paramsOk && importOk && mediaOk &&
+                    markersOk && writeOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
                 stopped.terminated.size(), ok ? "no problems" : "with problems");
     return ok ? 0 : 1;

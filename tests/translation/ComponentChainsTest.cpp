@@ -7,6 +7,7 @@
 #include "be/Action.h"
 #include "support/ProjectBuilder.h"
 #include "support/TempDir.h"
+#include "support/TranslationFixtures.h"
 #include "tbses/MemorySession.h"
 #include "translation/ComponentChains.h"
 
@@ -15,6 +16,8 @@ namespace {
 using BE::InterfaceRef;
 using qelmediatypes::TickTime;
 using tbs::testsupport::ComponentPtr;
+using tbs::testsupport::LaneOf;
+using tbs::testsupport::StaticOf;
 using tbs::testsupport::kUnityVolumeLevel;
 using tbs::testsupport::ProjectBuilder;
 using tbses::LaneKey;
@@ -49,24 +52,6 @@ InterfaceRef<BE::IComponent> Ref(const ComponentPtr& component) {
 }
 InterfaceRef<BE::IComponentParam> ParamRef(const tbs::testsupport::ParamPtr& param) {
     return BE::model::Ref<BE::IComponentParam>(param);
-}
-
-/// The keys of a session parameter's lane; nothing when it has no lane.
-std::optional<std::vector<LaneKey>> LaneOf(tbses::IQueryAudioComponent& component, uint32_t index) {
-    tbsdk::InterfacePtr<tbses::IQueryLane> lane(component.GetParameterLane(index));
-    if (!lane) return std::nullopt;
-    std::vector<LaneKey> keys;
-    for (uint32_t i = 0; i < lane->GetKeyCount(); ++i) {
-        LaneKey key;
-        lane->GetKey(i, key.value, key.frame, key.hold, key.second);
-        keys.push_back(key);
-    }
-    return keys;
-}
-
-std::optional<float> StaticOf(tbses::IQueryAudioComponent& component, uint32_t index) {
-    float value = 0;
-    return component.GetParameter(index, value) ? std::optional<float>(value) : std::nullopt;
 }
 
 class ComponentChainsTest : public ::testing::Test {

@@ -247,16 +247,40 @@ void BEProjectWrapper::RemoveProjectItems(const ItemVector& items) {
     RunLockedAction(executor, [&] { return project->CreateRemoveAction(selection); });
 }
 
+namespace {
+
+/// Marks the calling thread as saving through the wrapper for a scope.
+class SavingScope {
+public:
+    explicit SavingScope(ProjectMessageWrapper& messages) : messages_(messages) {
+        messages_.savingThread.store(std::this_thread::get_id());
+    }
+    ~SavingScope() { messages_.savingThread.store(std::thread::id()); }
+    SavingScope(const SavingScope&) = delete;
+    SavingScope& operator=(const SavingScope&) = delete;
+
+private:
+    ProjectMessageWrapper& messages_;
+};
+
+}  // namespace
+
 bool BEProjectWrapper::SaveProject(const Progress& progress) {
     if (!handle_->project) return false;
-    const bool saved = handle_->project->Save(path_, true, ProgressOf(progress), 1, 0) >= 0;
+    const bool saved = [&] {
+        SavingScope saving(*messages_);
+        return handle_->project->Save(path_, true, ProgressOf(progress), 1, 0) >= 0;
+    }();
     messages_->dirtyState(!saved);
     return saved;
 }
 
 bool BEProjectWrapper::SaveAsProject(const UTF16String& path, bool copy, const Progress& progress) {
     if (!handle_->project) return false;
-    const bool saved = handle_->project->Save(path, !copy, ProgressOf(progress), 1, 0) >= 0;
+    const bool saved = [&] {
+        SavingScope saving(*messages_);
+        return handle_->project->Save(path, !copy, ProgressOf(progress), 1, 0) >= 0;
+    }();
     if (saved && !copy) {
         path_ = path;
         messages_->dirtyState(false);

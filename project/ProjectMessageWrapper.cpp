@@ -23,6 +23,11 @@ MessageIdentifier ItemsRenamedID() {
     return qelcore::messaging::MessageID<BE::ProjectItemsRenamedMessage>(word);
 }
 
+MessageIdentifier DirtyStateChangedID() {
+    static std::atomic<MessageIdentifier> word{0};
+    return qelcore::messaging::MessageID<BE::ProjectDirtyStateChangedMessage>(word);
+}
+
 /// Runs one step of the change handling; what it throws (an application's slot, say) is
 /// logged so that the remaining steps still run.
 template <typename F>
@@ -68,6 +73,10 @@ void ProjectMessageWrapper::HandleMessage(const qelcore::messaging::Message& mes
             OnStructureChanged(changed->GetChange());
     } else if (id == ItemsRenamedID()) {
         Guarded("tbs::project::ProjectMessageWrapper::HandleMessage", [&] { dirtyState(true); });
+    } else if (id == DirtyStateChangedID()) {
+        auto* changed = dynamic_cast<const BE::ProjectDirtyStateChangedMessage*>(&message);
+        if (changed && savingThread.load() != std::this_thread::get_id())
+            Guarded("tbs::project::ProjectMessageWrapper::HandleMessage", [&] { dirtyState(changed->IsDirty()); });
     }
 }
 

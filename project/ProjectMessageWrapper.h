@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include <boost/signals2/signal.hpp>
 #include <tbs/project/BEProjectWrapper.h>
@@ -13,8 +15,8 @@
 namespace tbs::project {
 
 /// Keeps a project wrapper's item wrappers in step with the back-end project: listens on the
-/// project root's station and turns structure changes and renames into the four signals.
-/// Runs on the delivering thread and never throws out of a message.
+/// project root's station and turns structure changes, renames and dirty-state changes into
+/// the four signals. Runs on the delivering thread and never throws out of a message.
 struct ProjectMessageWrapper : public qelcore::messaging::Listener {
     using ChangeMap = BEProjectWrapper::ChangeMap;
     using ItemPtr = BEProjectWrapper::ItemPtr;
@@ -39,6 +41,9 @@ struct ProjectMessageWrapper : public qelcore::messaging::Listener {
     ChangeSignal itemsRemoved;
     ChangeSignal itemsMoved;
     boost::signals2::signal<void(bool)> dirtyState;
+    /// The thread saving through the wrapper: it fires the dirty state itself once the save
+    /// is done, so the back end's dirty-state change on that thread is not fired again.
+    std::atomic<std::thread::id> savingThread{};
 
 private:
     void OnStructureChanged(const BE::ProjectStructureChange& change);

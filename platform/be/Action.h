@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "be/InterfaceIDs.h"
 #include "qelcore/ImmutableString.h"
@@ -56,12 +58,19 @@ public:
     int GetDepth() const;
     bool IsHeldByCurrentThread() const;
     uint64_t GetLockCount() const;
+    /// Number of the current thread's outermost hold (one per lock from free, counting from
+    /// 1); 0 when the current thread holds no lock. Nested locks share their hold's number.
+    uint64_t GetHoldNumber() const;
 
 private:
+    void Acquired();
+
     std::recursive_mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     std::atomic<int> depth_{0};
     std::atomic<uint64_t> count_{0};
+    std::atomic<uint64_t> hold_{0};
+    uint64_t holds_ = 0;  // changed by the owner only
 };
 
 UpgradeMutex& GetBackendUpgradeLock();
@@ -94,6 +103,20 @@ bool IsExecutorMissing();
 /// Actions executed (successfully or not) since the last reset.
 int GetExecutedActionCount();
 void ResetExecutorControls();
+
+/// One edit the back end made: an action it ran, or an immediate edit ("BE.Property.Write",
+/// "BE.Property.Remove", "BE.Property.WriteObject", "BE.Item.SetPath", "BE.Param.SetValue").
+/// Nothing is enforced: the record only shows where and how each edit ran.
+struct EditRecord {
+    std::string kind;  ///< the action's kind for actions
+    std::thread::id thread;
+    bool mainThread = false;
+    /// The upgrade lock hold (UpgradeMutex::GetHoldNumber) its caller had when the edit began:
+    /// 0 when the caller held no lock; edits made under one hold share the number.
+    uint64_t hold = 0;
+};
+/// The edits since the last reset, oldest first (at most the last 10000).
+std::vector<EditRecord> GetEditRecord();
 
 }  // namespace testing
 }  // namespace BE

@@ -12,7 +12,8 @@ namespace model {
 
 void PublishChanges(ChangeSet& changes) {
     if (!changes.project) return;
-    changes.project->SetDirty(true);
+    // The structure or rename message tells of the flag itself.
+    changes.project->SetDirty(true, changes.structure.IsEmpty() && changes.renamed.empty());
     const auto station = changes.project->GetRoot()->GetStation();
     if (!changes.structure.IsEmpty())
         qelcore::messaging::BroadcastMessage(

@@ -11,7 +11,8 @@
 #include "qelcore/Message.h"
 
 // Messages of the back end. Structure changes and renames of a project go to the station of
-// its root item (INotification), synchronously, from inside Execute under the upgrade lock;
+// its root item (INotification), synchronously, from inside Execute under the upgrade lock
+// (dirty-state changes too, from wherever the flag changed);
 // project activation messages go to kBackendProjectActivationStationID.
 namespace BE {
 
@@ -48,6 +49,19 @@ public:
 
 private:
     ProjectItemList items_;
+};
+
+/// The project's dirty flag changed, by an edit that sends neither of the messages above (a
+/// property, a file item's path, a setting, a parameter value, a save). Sent on the root
+/// item's station, synchronously on the thread that changed the flag; a structure change or
+/// a rename carries its own flag change and sends only its own message.
+class ProjectDirtyStateChangedMessage : public qelcore::messaging::MessageT<ProjectDirtyStateChangedMessage> {
+public:
+    explicit ProjectDirtyStateChangedMessage(bool dirty) : dirty_(dirty) {}
+    bool IsDirty() const { return dirty_; }
+
+private:
+    bool dirty_;
 };
 
 /// A project was opened, closed or made the active one (carries the project).

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,20 @@ TEST_F(ProjectWrapperTest, ChangesGiveSignalsAndWrappersFromTheBackEndsMessages)
         {"remove a folder and an item inside it reports the item once",
          [n](auto& t) { t.project->RemoveProjectItems({n(t, "drums"), n(t, "Music")}); }, {},
          {"Loops:Music|-", "Music:Show|-", "drums:Music|-", "loop1:Loops|-"}, {}, -4},
+        {"a message listing a removed folder and an item inside it reports the item once",
+         [n](auto& t) {
+             // Our back end lists the folder alone; another may name the item inside too.
+             auto music = BE::model::ImplOf<BE::model::ProjectItemImpl>(Ref(n(t, "Music")));
+             music->GetParentImpl()->RemoveChild(*music);
+             music->SetProjectRecursive(nullptr);
+             BE::model::ImplOf<BE::model::ProjectImpl>(t.BEProject())->SetDirty(true, false);
+             BE::ProjectStructureChange change;
+             change.removed[Ref(n(t, "Music"))] = {t.BEProject()->GetRootItem(), {}};
+             change.removed[Ref(n(t, "drums"))] = {Ref(n(t, "Music")), {}};
+             messaging::BroadcastMessage(t.RootStation(), BE::ProjectStructureChangedMessage(
+                                                              std::make_shared<const BE::ProjectStructureChange>(change)));
+         },
+         {}, {"Loops:Music|-", "Music:Show|-", "drums:Music|-", "loop1:Loops|-"}, {}, -4},
         {"rename", [n](auto& t) { EXPECT_TRUE(n(t, "notes")->SetName(u"memo")); }, {}, {}, {}, 0},
         {"someone else adds a folder and then a file into it",
          [](auto& t) {
@@ -433,6 +448,77 @@ TEST_F(ProjectWrapperTest, DirtyStateThroughEditSaveAndCopy) {
     project->CloseProject();
     EXPECT_FALSE(project->SaveProject(progress));
     EXPECT_FALSE(project->SaveAsProject(copy, true, progress));
+}
+
+TEST_F(ProjectWrapperTest, EditsWithoutAStructureMessageSignalEachChangeOfTheDirtyFlagOnce) {
+    const BE::IProperties::Key key("T.Value");
+    struct Case {
+        const char* name;
+        std::function<void(ProjectWrapperTest&)> prepare;  // before the save that cleans the project
+        std::function<void(ProjectWrapperTest&)> edit;
+    };
+    auto none = [](auto&) {};
+    const std::vector<Case> cases = {
+        {"a property write", none, [&](auto& t) { t.Store()->Write(key, BE::SerializeableValue<int32_t>(1), true); }},
+        {"a property removal", [&](auto& t) { t.Store()->Write(key, BE::SerializeableValue<int32_t>(1), true); },
+         [&](auto& t) { t.Store()->Remove(key); }},
+        {"setting the active item", none, [](auto& t) { t.project->SetActiveProjectItem(t.named.at("notes")); }},
+        {"clearing the active item", [](auto& t) { t.project->SetActiveProjectItem(t.named.at("notes")); },
+         [](auto& t) { t.project->SetActiveProjectItem(nullptr); }},
+        {"a file item's path", none,
+         [](auto& t) { Query<BE::IFileProjectItem>(Ref(t.named.at("notes")))->SetPath(u"/media/memo.wav"); }},
+        {"the time display", none,
+         [](auto& t) { t.BEProject()->GetProjectSettings()->SetTimeDisplay(qelmediatypes::kTimeDisplay_30Timecode); }},
+        {"the video frame rate", none,
+         [](auto& t) { t.BEProject()->GetProjectSettings()->GetVideoSettings()->SetFrameRate(qelmediatypes::FrameRate(1000)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        project = new BEProjectWrapper(path);
+        Listen(*project);
+        BuildTree();
+        c.prepare(*this);
+        ASSERT_TRUE(project->SaveProject({}));
+        ClearRecord();
+        c.edit(*this);
+        EXPECT_TRUE(project->GetIsProjectDirty());
+        EXPECT_EQ(dirtyStates, (std::vector<bool>{true}));
+        c.prepare(*this);  // the flag stays set: nothing more to tell
+        c.edit(*this);
+        EXPECT_EQ(dirtyStates, (std::vector<bool>{true}));
+        ASSERT_TRUE(project->SaveProject({}));
+        EXPECT_FALSE(project->GetIsProjectDirty());
+        EXPECT_EQ(dirtyStates, (std::vector<bool>{true, false})) << "the save's own signal, once";
+        named.clear();
+    }
+}
+
+TEST_F(ProjectWrapperTest, TwoWrappersOfOneFileHearOnlyTheirOwnProject) {
+    BuildTree();
+    ASSERT_TRUE(project->SaveProject({}));
+    auto a = boost::intrusive_ptr<BEProjectWrapper>(new BEProjectWrapper(path));
+    auto b = boost::intrusive_ptr<BEProjectWrapper>(new BEProjectWrapper(path));
+    std::set<UTF16String> messages;
+    UTF16String error;
+    ASSERT_TRUE(a->OpenProject(messages, error, {}));
+    ASSERT_TRUE(b->OpenProject(messages, error, {}));
+    std::vector<bool> aStates, bStates;
+    a->ConnectProjectDirtyStateChanged([&](bool dirty) { aStates.push_back(dirty); });
+    b->ConnectProjectDirtyStateChanged([&](bool dirty) { bStates.push_back(dirty); });
+    size_t bRemoved = 0;
+    b->ConnectProjectItemsRemoved([&](const ChangeMap&) { ++bRemoved; });
+
+    auto notes = a->GetProjectWrapperChildren(a->GetRootProjectItemWrapper())[1];
+    ASSERT_EQ(Name(notes), "notes");
+    a->RemoveProjectItems({notes});
+    Query<BE::IProperties>(a->GetProjectHandle()->project)->Write(BE::IProperties::Key("T.Value"),
+                                                                  BE::SerializeableValue<int32_t>(1), true);
+    EXPECT_EQ(aStates, (std::vector<bool>{true}));
+    EXPECT_TRUE(bStates.empty());
+    EXPECT_EQ(bRemoved, 0u);
+    EXPECT_FALSE(b->GetIsProjectDirty());
+    EXPECT_EQ(Tree(*b, b->GetRootProjectItemWrapper()), "Show(Music(drums Loops(loop1)) notes Empty)");
+    EXPECT_NE(notes->GetItemID(), b->GetProjectWrapperChildren(b->GetRootProjectItemWrapper())[1]->GetItemID());
 }
 
 TEST_F(ProjectWrapperTest, OpenRestoresTheTreeAndTheActiveItem) {

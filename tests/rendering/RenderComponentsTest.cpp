@@ -103,6 +103,36 @@ TEST_F(RenderComponentsTest, EffectsAndVolumeAreStrippedAsTheOptionsSay) {
     }
 }
 
+TEST_F(RenderComponentsTest, TheChainIsEditedUnderOneHoldOfTheUpgradeLock) {
+    struct Case {
+        uint32_t effectsMode;
+        bool stripClipVolume;
+        std::vector<std::string> kinds;
+    };
+    const Case cases[] = {
+        {0, false, {"BE.ClearComponents", "BE.AddComponent", "BE.AddComponent"}},
+        {2, true, {"BE.RemoveComponent", "BE.RemoveComponent"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effectsMode);
+        item->chain->components.clear();
+        AddUsualChain(true);
+        const size_t before = BE::testing::GetEditRecord().size();
+        tbs::project::RenderSourceOptions options;
+        options.effectsMode = c.effectsMode;
+        options.stripClipVolume = c.stripClipVolume;
+        tbs::project::ApplyComponentRenderOptions(options, Item(), ClipItem());
+        const auto record = BE::testing::GetEditRecord();
+        ASSERT_EQ(record.size() - before, c.kinds.size());
+        for (size_t i = 0; i < c.kinds.size(); ++i) {
+            const auto& edit = record[before + i];
+            EXPECT_EQ(edit.kind, c.kinds[i]);
+            EXPECT_NE(edit.hold, 0u) << edit.kind;
+            EXPECT_EQ(edit.hold, record[before].hold) << "one hold over the whole chain edit";
+        }
+    }
+}
+
 TEST_F(RenderComponentsTest, MissingReferencesChangeNothing) {
     AddUsualChain(true);
     tbs::project::RenderSourceOptions options;

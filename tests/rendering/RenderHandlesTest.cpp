@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "be/Messages.h"
 #include "be/Properties.h"
 #include "frame/StaticConstants.h"
@@ -133,6 +136,24 @@ TEST_F(ExtendByHandlesTest, TheDuplicateGrowsAtBothEdgesAndTheExpandedStartIsSto
     EXPECT_FALSE(BE::testing::GetLastWriteFlag(ItemProperties(), "VXExportTembrelMultitrack.expanded.offset"));
     // The original item itself is not edited.
     EXPECT_EQ(std::make_tuple(item->start, item->end, item->childClip->clip->inPoint), std::make_tuple(S(4), S(8), S(1)));
+}
+
+TEST_F(ExtendByHandlesTest, EachEdgeIsEditedUnderOneHoldOfTheUpgradeLock) {
+    const size_t before = BE::testing::GetEditRecord().size();
+    Extend(2.0);
+    const auto record = BE::testing::GetEditRecord();
+    const std::vector<BE::testing::EditRecord> edits(record.begin() + static_cast<std::ptrdiff_t>(before), record.end());
+    std::vector<std::string> kinds;
+    for (const auto& edit : edits) kinds.push_back(edit.kind);
+    const std::vector<std::string> expected = {"BE.SetStartAndEnd", "BE.SetInPoint", "BE.Property.Write",
+                                               "BE.SetStartAndEnd", "BE.SetOutPoint"};
+    ASSERT_EQ(kinds, expected);
+    // The lead's three edits (start, in point, stored start) under one hold, the tail's two
+    // under one: no one sees an item grown at one end only.
+    for (const auto& edit : edits) EXPECT_NE(edit.hold, 0u) << edit.kind;
+    EXPECT_EQ(edits[1].hold, edits[0].hold);
+    EXPECT_EQ(edits[2].hold, edits[0].hold);
+    EXPECT_EQ(edits[4].hold, edits[3].hold);
 }
 
 TEST_F(ExtendByHandlesTest, TwoSecondsOfHandleAreExactlyTwoSecondsOfTicks) {

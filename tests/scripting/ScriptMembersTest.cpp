@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <tbs/scripting/ScriptingHandlers.h>
 
 #include "be/Project.h"
+#include "be/ProjectProviders.h"
 #include "be/Scripting.h"
 #include "qelcore/Errors.h"
 #include "qelscripting/Scripting.h"
@@ -277,6 +279,13 @@ TEST_F(ScriptMembersTest, AnItemThatIsNoNodeRaisesTheNullPointerErrorNamingINode
 
 TEST_F(ScriptMembersTest, CreateMakesTheNewItemInTheFolderThroughTheHandler) {
     SetHandlers();
+    // The open projects list the project, so the new item is bound through them (without
+    // them the wrapper's own reference stands in and a wrong lookup would not show).
+    int asked = 0;
+    BE::RegisterGetOpenProjectListFunction([&] {
+        ++asked;
+        return std::list<BE::ProjectRef>{project->GetProjectHandle()->project};
+    });
     auto folder = ItemObject(bin);
     ScriptObjectPtr parameter(new qs::AnonObject);
     auto created = As<ScriptObjectPtr>(CallMember(folder, "create", {Arg(parameter)}));
@@ -291,6 +300,7 @@ TEST_F(ScriptMembersTest, CreateMakesTheNewItemInTheFolderThroughTheHandler) {
     auto* object = dynamic_cast<BE::Scripting::ProjectItemObject*>(created.get());
     ASSERT_TRUE(object);
     EXPECT_EQ(object->GetSafeRef(), project->GetProjectWrapperChildren(bin).back()->GetBEProjectItemHandle()->item);
+    EXPECT_GT(asked, 0);
 
     handler->createNothing = true;
     EXPECT_FALSE(As<ScriptObjectPtr>(CallMember(folder, "create", {})));

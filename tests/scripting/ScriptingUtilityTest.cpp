@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <list>
+#include <thread>
 #include <vector>
 
 #include <tbs/project/BEProjectWrapper.h>
@@ -73,6 +75,25 @@ TEST_F(ScriptingUtilityTest, ProvidersAnswerNothingWithoutAProjectManager) {
     EXPECT_FALSE(BE::GetActiveProject());
     EXPECT_TRUE(BE::GetOpenProjects().empty());
     EXPECT_EQ(manager->calls, 0);
+}
+
+TEST_F(ScriptingUtilityTest, ProvidersMayRunWhileAnotherThreadReplacesTheProjectManager) {
+    struct Empty : ts::ProjectManagerHandlerInterface {
+        WrapperPtr GetActiveProject() override { return nullptr; }
+        std::vector<WrapperPtr> GetOpenProjects() override { return {}; }
+    };
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        for (int i = 0; i < 2000; ++i) ts::SetProjectManagerHandlerInterface(i % 3 ? std::make_shared<Empty>() : nullptr);
+        done = true;
+    });
+    size_t asked = 0;
+    while (!done || asked == 0) {
+        EXPECT_FALSE(BE::GetActiveProject());
+        EXPECT_TRUE(BE::GetOpenProjects().empty());
+        ++asked;
+    }
+    setter.join();
 }
 
 TEST_F(ScriptingUtilityTest, ProvidersAnswerWhatTheProjectManagerReports) {

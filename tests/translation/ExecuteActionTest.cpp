@@ -75,6 +75,13 @@ TEST(ExecuteAction, FromAWorkerTheMainThreadAppliesTheEdit) {
     auto action = project->CreateAddAction(selection, Query<BE::IProjectItemContainer>(project->GetRootItem()), true);
     EXPECT_EQ(RunFromWorker(action, Query<BE::IExecutor>(project)), 0);
     EXPECT_EQ(folder->GetParent(), project->GetRootItem());
+    // The back end's own record: the action ran on the main thread inside the caller's lock.
+    const auto edits = BE::testing::GetEditRecord();
+    ASSERT_FALSE(edits.empty());
+    EXPECT_EQ(edits.back().kind, "BE.AddItems");
+    EXPECT_TRUE(edits.back().mainThread);
+    EXPECT_EQ(edits.back().thread, std::this_thread::get_id());
+    EXPECT_NE(edits.back().hold, 0u);
 
     auto fake = qelcore::classref::MakeObject<FakeExecutor>();
     fake->result = -3;

@@ -80,7 +80,9 @@ TBS_API void SetProjectManagerHandlerInterface(const std::shared_ptr<ProjectMana
 /// The stored handler; qelscripting::InternalErrorException when none is set.
 TBS_API const std::shared_ptr<ProjectItemObjectExtHandlerInterface>& GetProjectItemObjectExtHandlerInterface();
 TBS_API const std::shared_ptr<ProjectObjectExtHandlerInterface>& GetProjectObjectExtHandlerInterface();
-/// The stored handler, possibly empty; never throws.
+/// The stored handler, possibly empty; never throws. The slot itself is answered: read it on
+/// the thread that sets it (the project providers, called by the back end on any thread,
+/// copy it under a lock instead).
 TBS_API const std::shared_ptr<ProjectManagerHandlerInterface>& GetProjectManagerHandlerInterface();
 
 }  // namespace tbs::scripting

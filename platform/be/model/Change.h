@@ -42,6 +42,11 @@ std::shared_ptr<ActionBase> MakeAction(const char* kind, std::weak_ptr<ProjectIm
 InterfaceRef<IAction> MakeSetPropertyAction(Node& node, const IProperties::Key& key, const SerializeableValueBase& value,
                                             bool flag);
 
+/// Adds an edit to the edit record (BE::testing::GetEditRecord) with the calling thread and
+/// its lock hold (`hold`; the current one when not given).
+void RecordEdit(const char* kind, uint64_t hold);
+void RecordEdit(const char* kind);
+
 /// Runs an action: the one path of every executor.
 int32_t ExecuteAction(const InterfaceRef<IAction>& action);
 

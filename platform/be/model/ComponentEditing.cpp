@@ -210,6 +210,7 @@ int32_t ComponentParamImpl::SetValue(const MF::ParamValueBase& value, bool flag)
     else
         return -1;
     setValueFlags.push_back(flag);
+    RecordEdit("BE.Param.SetValue");
     if (auto project = GetProjectImpl()) project->SetDirty(true);
     return 0;
 }

@@ -1,3 +1,4 @@
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -5,30 +6,38 @@
 #include "be/model/Change.h"
 #include "be/model/ProjectModel.h"
 #include "qelcore/ClassRegistry.h"
+#include "qelcore/Threads.h"
 
 namespace BE {
 
 // ---- Upgrade lock -----------------------------------------------------------------------
 
+void UpgradeMutex::Acquired() {
+    owner_.store(std::this_thread::get_id());
+    if (depth_.fetch_add(1) == 0) hold_.store(++holds_);
+    count_.fetch_add(1);
+}
+
 void UpgradeMutex::Lock(const char*) {
     mutex_.lock();
-    owner_.store(std::this_thread::get_id());
-    depth_.fetch_add(1);
-    count_.fetch_add(1);
+    Acquired();
 }
 
 bool UpgradeMutex::TryLock() {
     if (!mutex_.try_lock()) return false;
-    owner_.store(std::this_thread::get_id());
-    depth_.fetch_add(1);
-    count_.fetch_add(1);
+    Acquired();
     return true;
 }
 
 void UpgradeMutex::Unlock() {
-    if (depth_.fetch_sub(1) == 1) owner_.store(std::thread::id());
+    if (depth_.fetch_sub(1) == 1) {
+        hold_.store(0);
+        owner_.store(std::thread::id());
+    }
     mutex_.unlock();
 }
+
+uint64_t UpgradeMutex::GetHoldNumber() const { return IsHeldByCurrentThread() ? hold_.load() : 0; }
 
 int UpgradeMutex::GetDepth() const { return depth_.load(); }
 bool UpgradeMutex::IsHeldByCurrentThread() const { return depth_.load() > 0 && owner_.load() == std::this_thread::get_id(); }
@@ -50,7 +59,10 @@ struct ExecutorControls {
     int32_t failResult = 0;
     int executed = 0;
     std::atomic<bool> missing{false};
+    std::deque<testing::EditRecord> edits;
 };
+
+constexpr size_t kMaxEditRecords = 10000;
 
 ExecutorControls& Controls() {
     static ExecutorControls* controls = new ExecutorControls;
@@ -91,9 +103,14 @@ int GetExecutedActionCount() {
     std::lock_guard lock(Controls().mutex);
     return Controls().executed;
 }
+std::vector<EditRecord> GetEditRecord() {
+    std::lock_guard lock(Controls().mutex);
+    return {Controls().edits.begin(), Controls().edits.end()};
+}
 void ResetExecutorControls() {
     auto& c = Controls();
     std::lock_guard lock(c.mutex);
+    c.edits.clear();
     c.resultByKind.clear();
     c.failAt = 0;
     c.failResult = 0;
@@ -103,6 +120,16 @@ void ResetExecutorControls() {
 }  // namespace testing
 
 namespace model {
+
+void RecordEdit(const char* kind, uint64_t hold) {
+    testing::EditRecord record{kind, std::this_thread::get_id(), qelcore::threads::CurrentThreadIsMainThread(), hold};
+    auto& c = Controls();
+    std::lock_guard lock(c.mutex);
+    if (c.edits.size() == kMaxEditRecords) c.edits.pop_front();
+    c.edits.push_back(std::move(record));
+}
+
+void RecordEdit(const char* kind) { RecordEdit(kind, GetBackendUpgradeLock().GetHoldNumber()); }
 
 // ---- Actions ----------------------------------------------------------------------------
 
@@ -170,9 +197,12 @@ std::shared_ptr<ActionBase> MakeAction(const char* kind, std::weak_ptr<ProjectIm
 int32_t ExecuteAction(const InterfaceRef<IAction>& action) {
     auto impl = ImplOf<ActionBase>(action);
     if (!impl) return qelcore::codes::kGeneralFailure;
+    const uint64_t callerHold = GetBackendUpgradeLock().GetHoldNumber();
     UpgradeLockGuard lock("BE::IExecutor::Execute");
+    const std::string kind = impl->GetActionKind().ToString();
+    RecordEdit(kind.c_str(), callerHold);
     int32_t forced = 0;
-    const bool isForced = ForcedResult(impl->GetActionKind().ToString(), forced);
+    const bool isForced = ForcedResult(kind, forced);
     if (isForced && forced < 0) return forced;
     ChangeSet changes;
     changes.project = impl->GetProjectImpl();

@@ -77,6 +77,7 @@ int32_t PropertyStore::Write(const Key& key, const SerializeableValueBase& value
         values_[key] = value.Clone();
         lastFlags_[key] = flag;
     }
+    RecordEdit("BE.Property.Write");
     if (onChange_) onChange_();
     return 0;
 }
@@ -86,6 +87,7 @@ bool PropertyStore::Remove(const Key& key) {
         std::lock_guard lock(mutex_);
         if (readOnly_.count(key) || values_.erase(key) == 0) return false;
     }
+    RecordEdit("BE.Property.Remove");
     if (onChange_) onChange_();
     return true;
 }
@@ -129,6 +131,7 @@ int32_t PropertyStore::WriteObject(const Key& key, const InterfaceRef<UnknownBas
         if (readOnly_.count(key)) return qelcore::codes::kGeneralFailure;
         objects_[key] = object;
     }
+    RecordEdit("BE.Property.WriteObject");
     if (onChange_) onChange_();
     return 0;
 }

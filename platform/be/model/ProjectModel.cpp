@@ -5,7 +5,9 @@
 
 #include "be/model/Change.h"
 #include "be/model/SequenceModel.h"
+#include "be/Messages.h"
 #include "qelcore/ClassRegistry.h"
+#include "qelcore/Messaging.h"
 
 namespace BE::model {
 
@@ -52,6 +54,7 @@ ProjectItemList ProjectItemImpl::GetItems() const {
 void ProjectItemImpl::SetPath(const UTF16String& path) {
     if (path_ == path) return;
     path_ = path;
+    RecordEdit("BE.Item.SetPath");
     if (auto project = GetProjectImpl()) project->SetDirty(true);
 }
 
@@ -119,6 +122,23 @@ void* ProjectSettingsImpl::QueryMap(const qelcore::utility::Guid& iid) {
     return QueryInterfaces<IProjectSettings>(this, iid);
 }
 
+void ProjectSettingsImpl::SetTimeDisplay(qelmediatypes::TimeDisplay display) {
+    if (display_.value == display.value) return;
+    display_ = display;
+    if (onChange_) onChange_();
+}
+
+void ProjectSettingsImpl::SetOnChange(std::function<void()> onChange) {
+    onChange_ = onChange;
+    video_->onChange_ = std::move(onChange);
+}
+
+void VideoSettingsImpl::SetFrameRate(qelmediatypes::FrameRate rate) {
+    if (rate_ == rate) return;
+    rate_ = rate;
+    if (onChange_) onChange_();
+}
+
 InterfaceRef<IVideoSettings> ProjectSettingsImpl::GetVideoSettings() const { return Ref<IVideoSettings>(video_); }
 
 std::shared_ptr<ProjectSettingsImpl> ProjectSettingsImpl::Copy() const {
@@ -175,8 +195,18 @@ std::shared_ptr<ProjectImpl> ProjectImpl::Create(const UTF16String& path, const 
     project->SetProjectImpl(project);
     project->path_ = path;
     if (settings) project->settings_ = settings->Copy();
+    std::weak_ptr<ProjectImpl> weak = project;
+    project->settings_->SetOnChange([weak] {
+        if (auto p = weak.lock()) p->SetDirty(true);
+    });
     project->SetRoot(MakeObject<ProjectItemImpl>(kProjectItemType_Root, StemOf(path)));
     return project;
+}
+
+void ProjectImpl::SetDirty(bool dirty, bool announce) {
+    if (dirty_.exchange(dirty) == dirty || !announce) return;
+    if (auto root = root_)
+        qelcore::messaging::BroadcastMessage(root->GetStation(), ProjectDirtyStateChangedMessage(dirty));
 }
 
 void ProjectImpl::SetRoot(std::shared_ptr<ProjectItemImpl> root) {

@@ -84,25 +84,30 @@ public:
     ProjectSettingsImpl();
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     qelmediatypes::TimeDisplay GetTimeDisplay() const override { return display_; }
-    void SetTimeDisplay(qelmediatypes::TimeDisplay display) override { display_ = display; }
+    void SetTimeDisplay(qelmediatypes::TimeDisplay display) override;
     InterfaceRef<IVideoSettings> GetVideoSettings() const override;
     std::shared_ptr<VideoSettingsImpl> GetVideoSettingsImpl() const { return video_; }
-    /// A copy (projects keep their own).
+    /// A copy (projects keep their own), without the change hook.
     std::shared_ptr<ProjectSettingsImpl> Copy() const;
+    /// Called after each change of a setting (its project gets dirty).
+    void SetOnChange(std::function<void()> onChange);
 
 private:
     qelmediatypes::TimeDisplay display_{qelmediatypes::kTimeDisplay_25Timecode};
     std::shared_ptr<VideoSettingsImpl> video_;
+    std::function<void()> onChange_;
 };
 
 class VideoSettingsImpl : public IVideoSettings {
 public:
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     qelmediatypes::FrameRate GetFrameRate() const override { return rate_; }
-    void SetFrameRate(qelmediatypes::FrameRate rate) override { rate_ = rate; }
+    void SetFrameRate(qelmediatypes::FrameRate rate) override;
 
 private:
+    friend class ProjectSettingsImpl;
     qelmediatypes::FrameRate rate_{qelmediatypes::TickTime::kTicksPerSecond / 25};
+    std::function<void()> onChange_;
 };
 
 class SelectionImpl : public IProjectItemSelection {
@@ -154,7 +159,9 @@ public:
     // Model access.
     std::shared_ptr<ProjectItemImpl> GetRoot() const { return root_; }
     std::shared_ptr<ProjectSettingsImpl> GetSettingsImpl() const { return settings_; }
-    void SetDirty(bool dirty) { dirty_.store(dirty); }
+    /// Sets the flag; a change of it is announced (ProjectDirtyStateChangedMessage) unless
+    /// the caller sends a message that tells of it.
+    void SetDirty(bool dirty, bool announce = true);
     void SetPath(const UTF16String& path);
     void SetGUID(const qelcore::utility::Guid& guid) { guid_ = guid; }
     void SetPostLoadStepCount(int32_t count) { postLoadSteps_ = count; }

@@ -49,6 +49,8 @@ public:
     static constexpr auto kIID = ids::kIAudioFilterComponent;
     /// Empty when the component has no filter (yet).
     virtual InterfaceRef<AR::IAudioFilter> GetAudioFilter() const = 0;
+    /// The id of its filter (the filter's match name); empty without a filter.
+    virtual qelcore::utility::ImmutableString GetFilterID() const = 0;
 };
 
 namespace ComponentFactory {

@@ -48,6 +48,7 @@ inline constexpr auto kIClipTrackItem = GuidLiteral("{E8035A1F-A95C-40F6-AD36-06
 inline constexpr auto kIAudioClipTrackItem = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000023}");  // ours
 inline constexpr auto kITransitionTrackItem = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000024}");  // ours
 inline constexpr auto kITransition = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000025}");  // ours
+inline constexpr auto kIVideoSegments = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000026}");  // ours
 inline constexpr auto kITrackItemGroup = GuidLiteral("{CF108118-6505-4FD8-A947-F3AB27BA8658}");
 inline constexpr auto kIAudioRenderable = GuidLiteral("{E2520795-ED7E-45F4-B5A7-AB94C457E375}");
 inline constexpr auto kIClipLessItemRenderable = GuidLiteral("{49871955-0636-4556-920A-0D7E8F8BEEC6}");

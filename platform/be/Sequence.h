@@ -69,6 +69,10 @@ public:
     virtual InterfaceRef<ITrackGroup> GetTrackGroup(int32_t mediaType) const = 0;
     /// From the audio group's layout: mono 0, stereo 1, 5.1 2, anything else 3.
     virtual int32_t GetAudioChannelType() const = 0;
+    /// At the origin: the frame size in its third and fourth values.
+    virtual qelcore::geom::RectT<int> GetFrameRect() const = 0;
+    /// The video group's field type (qelmediatypes::FieldType); progressive without one.
+    virtual int32_t GetFieldType() const = 0;
 };
 
 class ITrackGroup : public virtual qelcore::classref::Unknown {
@@ -266,6 +270,18 @@ public:
     /// kUnroutedChannel).
     virtual void GetChannelSource(uint32_t channel, InterfaceRef<IContent>& content, uint64_t& sourceChannel) const = 0;
     static constexpr uint64_t kUnroutedChannel = UINT64_MAX;
+};
+
+/// The picture of a video track item.
+class IVideoSegments : public virtual qelcore::classref::Unknown {
+public:
+    static constexpr auto kIID = ids::kIVideoSegments;
+    /// The item's media frame rate; unset when it is not known.
+    virtual qelmediatypes::FrameRate GetFrameRate() const = 0;
+    /// At the origin: the frame size in its third and fourth values.
+    virtual qelcore::geom::RectT<int> GetFrameRect() const = 0;
+    /// A qelmediatypes::FieldType code.
+    virtual int32_t GetFieldType() const = 0;
 };
 
 /// Speed changes of a clip over time.

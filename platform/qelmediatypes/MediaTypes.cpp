@@ -13,6 +13,12 @@ TickTime FromWide(__int128 ticks) {
 
 }  // namespace
 
+std::pair<int64_t, int64_t> FrameRateToRatio(FrameRate rate) {
+    if (rate.IsUnset() || rate.GetTicks() <= 0) return {0, 1};
+    const boost::rational<int64_t> fps(TickTime::kTicksPerSecond, rate.GetTicks());
+    return {fps.numerator(), fps.denominator()};
+}
+
 TickTime FrameRateFromRatio(const boost::rational<int64_t>& framesPerSecond) {
     if (framesPerSecond.numerator() == 0) return kTime_Unset;
     return RatioTimeToTime(boost::rational<int64_t>(framesPerSecond.denominator(), framesPerSecond.numerator()));

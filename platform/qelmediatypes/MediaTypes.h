@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/rational.hpp>
@@ -17,6 +18,9 @@ using FrameRate = TickTime;
 /// The duration of one frame at `ratio` frames per second: ticks per second divided by the
 /// ratio, truncated. A zero ratio or an overflow gives unset.
 TickTime FrameRateFromRatio(const boost::rational<int64_t>& framesPerSecond);
+/// The frames per second of a frame duration as a reduced ratio (numerator, denominator):
+/// 25 fps gives (25, 1), 29.97 fps (30000, 1001). (0, 1) for an unset or non-positive duration.
+std::pair<int64_t, int64_t> FrameRateToRatio(FrameRate rate);
 /// A time given as a rational number of seconds, in ticks (truncated); overflow gives unset.
 TickTime RatioTimeToTime(const boost::rational<int64_t>& seconds);
 /// The time as a rational number of seconds, reduced.

@@ -152,8 +152,22 @@ void* TrackItemImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (iid == ids::kIAudioRenderable) return clipLessRenderable.get();
     if (iid == ids::kIAudioClipTrackItem)
         return mediaType == kMediaType_Audio ? static_cast<IAudioClipTrackItem*>(this) : nullptr;
+    if (iid == ids::kIVideoSegments) return mediaType == kMediaType_Video ? static_cast<IVideoSegments*>(this) : nullptr;
     if (void* p = QueryInterfaces<ITrackItem, IClipTrackItem, IComponentOwner>(this, iid)) return p;
     return QueryNode(iid);
+}
+qelmediatypes::FrameRate TrackItemImpl::GetFrameRate() const {
+    return childClip && childClip->clip ? childClip->clip->frameRate : qelmediatypes::kTime_Unset;
+}
+qelcore::geom::RectT<int> TrackItemImpl::GetFrameRect() const {
+    auto t = track.lock();
+    auto g = t ? t->group.lock() : nullptr;
+    return g ? g->GetFrameRect() : qelcore::geom::RectT<int>();
+}
+int32_t TrackItemImpl::GetFieldType() const {
+    auto t = track.lock();
+    auto g = t ? t->group.lock() : nullptr;
+    return g ? g->fieldType : qelmediatypes::kFieldType_Progressive;
 }
 InterfaceRef<ITrack> TrackItemImpl::GetTrack() const { return Ref<ITrack>(track.lock()); }
 InterfaceRef<IChildClip> TrackItemImpl::GetChildClip() const { return Ref<IChildClip>(childClip); }
@@ -268,6 +282,11 @@ void* SequenceImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (void* p = QueryInterfaces<ISequence, IMarkerOwner, ISequenceEditor, MF::IRenderableCutlistProvider>(this, iid))
         return p;
     return QueryNode(iid);
+}
+
+int32_t SequenceImpl::GetFieldType() const {
+    auto video = FindGroup(kMediaType_Video);
+    return video ? video->fieldType : qelmediatypes::kFieldType_Progressive;
 }
 
 TickTime SequenceImpl::GetDuration() const {

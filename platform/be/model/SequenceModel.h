@@ -233,6 +233,7 @@ public:
     MF::BinaryData GetState() const override;
     void SetState(const MF::BinaryData& state) override;
     std::string GetText() const override { return text; }
+    std::shared_ptr<qelaudiofilterhost::AudioFilter> GetAudioFilter() const override { return hosted; }
 
     qelcore::utility::ImmutableString matchName;
     int32_t intrinsic = kNotIntrinsic;
@@ -243,6 +244,8 @@ public:
     std::vector<float> parameterDefaults;
     /// Answers ML::IQELAudioFilter: translation carries the filter over.
     bool carriedOver = false;
+    /// The plug-in host's filter (ML::IQELAudioFilter::GetAudioFilter); may be empty.
+    std::shared_ptr<qelaudiofilterhost::AudioFilter> hosted;
 
 private:
     mutable std::mutex stateMutex_;
@@ -258,6 +261,9 @@ public:
     InterfaceRef<IAction> CreateSetPropertyAction(const IProperties::Key& key, const SerializeableValueBase& value,
                                                   bool flag) override;
     InterfaceRef<AR::IAudioFilter> GetAudioFilter() const override;
+    qelcore::utility::ImmutableString GetFilterID() const override {
+        return filter ? filter->matchName : qelcore::utility::ImmutableString();
+    }
     /// Audio components answer IAudioFilterComponent.
     int32_t mediaType = kMediaType_Audio;
     std::shared_ptr<AudioFilterImpl> filter;
@@ -345,7 +351,8 @@ class TrackItemImpl : public Node,
                       public IClipTrackItem,
                       public IAudioClipTrackItem,
                       public IComponentOwner,
-                      public IClipLessRenderableItem {
+                      public IClipLessRenderableItem,
+                      public IVideoSegments {
 public:
     TrackItemImpl();
     void* QueryMap(const qelcore::utility::Guid& iid) override;
@@ -362,6 +369,10 @@ public:
     InterfaceRef<IComponentChain> GetComponentChain() const override;
     /// Audio items only (they answer IAudioClipTrackItem).
     InterfaceRef<UnknownBase> GetPannerComponent() const override;
+    /// Video items: the clip's frame rate, the video group's frame and field type.
+    qelmediatypes::FrameRate GetFrameRate() const override;
+    qelcore::geom::RectT<int> GetFrameRect() const override;
+    int32_t GetFieldType() const override;
 
     int32_t mediaType = kMediaType_Audio;
     TickTime start{0};
@@ -501,6 +512,8 @@ public:
     InterfaceRef<IMarkers> GetMarkers() const override;
     InterfaceRef<ITrackGroup> GetTrackGroup(int32_t mediaType) const override;
     int32_t GetAudioChannelType() const override;
+    qelcore::geom::RectT<int> GetFrameRect() const override { return {0, 0, width, height}; }
+    int32_t GetFieldType() const override;
     InterfaceRef<IAction> CreateAddTrackAction(const InterfaceRef<ITrack>& track) override;
     InterfaceRef<IAction> CreatePlaceSelectionAction(const InterfaceRef<ITrackItemGroup>& selection, TickTime time,
                                                      int64_t trackIndex, int64_t reserved, bool overwrite, bool ripple,

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "support/ProjectBuilder.h"
+#include "tbses/MemorySession.h"
+#include "translation/EffectsRead.h"
+
+namespace {
+
+using tbs::testsupport::ComponentPtr;
+using tbs::testsupport::ProjectBuilder;
+
+std::u16string Text(const tbses::MemoryString& s) { return s.GetData() ? std::u16string(s.GetData(), s.GetLength()) : u""; }
+
+struct RackFixture {
+    RackFixture() : sequence(project.Sequence(u"Seq")) {
+        sequence.AudioTrack(u"A1", {{u"A", 0, 4}});
+        context->ticksPerFrame = qelmediatypes::TickTime::kTicksPerSecond / 48000;
+    }
+    int Read(std::vector<ComponentPtr> chain) {
+        sequence.Chain(0, 0, std::move(chain));
+        rack = static_cast<tbses::MemoryEffectsRack*>(session.Track(1).NewClip(0)->GetEffectsRack());
+        return tbs::project::ReadClipEffects(sequence.ItemRef(0, 0), context, rack);
+    }
+    /// Effect ids of the rack in position order.
+    std::vector<std::u16string> Ids() const {
+        std::vector<std::u16string> ids;
+        for (size_t i = 0; i < rack->effects.size(); ++i) {
+            EXPECT_EQ(rack->effects[i]->position, i);
+            ids.push_back(Text(rack->effects[i]->component.effectId));
+        }
+        return ids;
+    }
+
+    ProjectBuilder project;
+    tbs::testsupport::SequenceBuilder sequence;
+    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context{new tbs::project::ReadTranslationContext};
+    tbses::MemorySession session;
+    tbses::MemoryEffectsRack* rack = nullptr;
+};
+
+// The built-in volume never reaches the rack; the channel volume does only when modified.
+TEST(EffectsRead, ClipChainsWithAndWithoutAModifiedChannelVolume) {
+    for (bool modified : {false, true}) {
+        RackFixture f;
+        const float level = modified ? 0.5f : tbs::testsupport::kUnityVolumeLevel;
+        EXPECT_EQ(f.Read({f.project.Volume(1), f.project.ChannelVolume(2, {level, level}), f.project.Effect("Effect A", 3),
+                          f.project.Effect("Effect B", 4)}),
+                  0);
+        const std::vector<std::u16string> plain{u"Effect A", u"Effect B"};
+        std::vector<std::u16string> expected = plain;
+        if (modified) expected.insert(expected.begin(), u"Internal Channel Volume Stereo");
+        EXPECT_EQ(f.Ids(), expected) << "modified " << modified;
+    }
+}
+
+// Sixteen effects are carried; the warning names the limit and every candidate handed over.
+TEST(EffectsRead, TheRackHoldsSixteenEffects) {
+    RackFixture f;
+    std::vector<ComponentPtr> chain{f.project.Volume(1)};
+    for (uint32_t i = 0; i < 20; ++i) chain.push_back(f.project.Effect("Effect " + std::to_string(i), 10 + i));
+    EXPECT_EQ(f.Read(chain), 0);
+    EXPECT_EQ(f.rack->effects.size(), 16u);
+    EXPECT_EQ(Text(f.rack->effects[15]->component.effectId), u"Effect 15");
+    EXPECT_EQ(f.context->warnings, std::set<std::u16string>{u"Not all effects could be added to the Effects Rack: "
+                                                            u"Tembrel supports a maximum of 16 effects (source has 20 "
+                                                            u"effects)."});
+
+    RackFixture exact;
+    std::vector<ComponentPtr> sixteen;
+    for (uint32_t i = 0; i < 16; ++i) sixteen.push_back(exact.project.Effect("Effect " + std::to_string(i), 10 + i));
+    EXPECT_EQ(exact.Read(sixteen), 0);
+    EXPECT_EQ(exact.rack->effects.size(), 16u);
+    EXPECT_TRUE(exact.context->warnings.empty()) << "nothing followed the sixteenth";
+}
+
+// Bypass, names, instance ids, the hosted filter's state, maps and text, and parameters; a
+// split track carries no maps or text.
+TEST(EffectsRead, AnEffectCarriesWhatItsFilterAndHostKnow) {
+    for (bool split : {false, true}) {
+        RackFixture f;
+        f.context->trackIsSplit = split;
+        auto hosted = f.project.Effect("Hosted", 7, {f.project.FloatParam(0.25f)});
+        hosted->bypassed = true;
+        hosted->filter->carriedOver = true;
+        hosted->filter->text = "préset";
+        hosted->filter->SetState({1, 2, 3});
+        hosted->filter->hosted = std::make_shared<qelaudiofilterhost::AudioFilter>(
+            true, qelmediatypes::ChannelMap({1, 0}), qelmediatypes::ChannelMap({0}));
+        auto unnamed = f.project.Effect("Unnamed", 7);
+        unnamed->displayName.clear();
+        auto named = f.project.Effect("Named", 8);
+        named->displayName.clear();
+        named->Properties().Write(BE::IProperties::Key("ExportTembrelMultitrack.ComponentDisplayName"),
+                                  BE::SerializeableValue<std::string>("From Property"), 1);
+        EXPECT_EQ(f.Read({hosted, unnamed, named}), 0);
+        ASSERT_EQ(f.rack->effects.size(), 3u);
+        const auto& first = *f.rack->effects[0];
+        EXPECT_TRUE(first.bypass);
+        EXPECT_EQ(Text(first.component.displayName), u"Hosted");
+        EXPECT_EQ(first.component.state, (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(first.component.values.at(0), 0.25f) << "effect parameter 1 is session parameter 0";
+        using Map = std::map<int32_t, int32_t>;
+        EXPECT_EQ(first.inputs, split ? Map() : Map({{0, 1}, {1, 0}}));
+        EXPECT_EQ(first.outputs, split ? Map() : Map({{0, 0}}));
+        EXPECT_EQ(Text(first.filterText), split ? u"" : u"préset");
+        EXPECT_EQ(Text(f.rack->effects[1]->component.displayName), u"Unnamed") << "the effect id";
+        EXPECT_EQ(Text(f.rack->effects[2]->component.displayName), u"From Property");
+        EXPECT_TRUE(f.rack->effects[1]->component.state.empty()) << "no hosted filter, no state";
+
+        // Two components with one id: each rack effect its own instance id, the map the first.
+        const auto a = Text(first.component.instanceId), b = Text(f.rack->effects[1]->component.instanceId);
+        EXPECT_FALSE(a.empty());
+        EXPECT_NE(a, b);
+        ASSERT_EQ(f.context->adjustmentsState.size(), 2u);
+        EXPECT_EQ(qelcore::string::UTF8to16(f.context->adjustmentsState.at(7).AsString()), a);
+    }
+    RackFixture f;
+    EXPECT_EQ(tbs::project::ReadClipEffects({}, f.context, f.rack), 1);
+    EXPECT_EQ(tbs::project::ReadClipEffects(f.sequence.ItemRef(0, 0), f.context, nullptr), 1);
+}
+
+}  // namespace

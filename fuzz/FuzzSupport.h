@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "qelcore/CallLog.h"
 #include "qelcore/Logging.h"
@@ -24,6 +26,32 @@
     } while (false)
 
 namespace fuzzsupport {
+
+/// The fields of an input, split at NUL bytes.
+class Fields {
+public:
+    explicit Fields(std::string_view text) : text_(text) {}
+    Fields(const uint8_t* data, size_t size) : text_(reinterpret_cast<const char*>(data), size) {}
+    bool More() const { return at_ < text_.size(); }
+    std::string Next() {
+        if (!More()) return {};
+        const size_t end = std::min(text_.find('\0', at_), text_.size());
+        std::string field(text_.substr(at_, end - at_));
+        at_ = end + 1;
+        return field;
+    }
+    /// The next field's first four bytes as a little-endian number.
+    uint32_t Number() {
+        const std::string f = Next();
+        uint32_t n = 0;
+        for (size_t i = 0; i < f.size() && i < 4; ++i) n |= uint32_t(uint8_t(f[i])) << (8 * i);
+        return n;
+    }
+
+private:
+    std::string_view text_;
+    size_t at_ = 0;
+};
 
 /// Forgets the stand-in's call log and the library's error log, which keep every entry: a
 /// target calls it first for each input, so memory stays flat over millions of inputs.

@@ -46,23 +46,7 @@ void Reset() {
 
 UTF16String PathText(const std::filesystem::path& path) { return qelcore::string::UTF8to16(path.string()); }
 
-// Fields of the input, split at NUL bytes.
-class Fields {
-public:
-    Fields(const uint8_t* data, size_t size) : text_(reinterpret_cast<const char*>(data), size) {}
-    bool More() const { return at_ < text_.size(); }
-    std::string Next() {
-        if (!More()) return {};
-        const size_t end = std::min(text_.find('\0', at_), text_.size());
-        std::string field(text_.substr(at_, end - at_));
-        at_ = end + 1;
-        return field;
-    }
-
-private:
-    std::string_view text_;
-    size_t at_ = 0;
-};
+using fuzzsupport::Fields;
 
 void SetFromFields(const uint8_t* data, size_t size) {
     Fields fields(data, size);

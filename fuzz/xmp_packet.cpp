@@ -48,29 +48,7 @@ private:
     XMPMetaRef meta_ = nullptr;
 };
 
-// Fields of the input, split at NUL bytes.
-class Fields {
-public:
-    explicit Fields(std::string_view text) : text_(text) {}
-    bool More() const { return at_ < text_.size(); }
-    std::string Next() {
-        if (!More()) return {};
-        const size_t end = std::min(text_.find('\0', at_), text_.size());
-        std::string field(text_.substr(at_, end - at_));
-        at_ = end + 1;
-        return field;
-    }
-    uint32_t Number() {
-        const std::string f = Next();
-        uint32_t n = 0;
-        for (size_t i = 0; i < f.size() && i < 4; ++i) n |= uint32_t(uint8_t(f[i])) << (8 * i);
-        return n;
-    }
-
-private:
-    std::string_view text_;
-    size_t at_ = 0;
-};
+using fuzzsupport::Fields;
 
 void Edit(Meta& meta, Fields& fields) {
     XMPEntryResult r{};

@@ -28,6 +28,20 @@ inline boost::intrusive_ptr<tbs::project::WriteTranslationContext> WriteContext4
     return context;
 }
 
+/// The in-memory session's gain mapping (gain → lane ×0.5 on the read side, lane → gain ×2 on
+/// the write side) on 48 kHz contexts.
+inline boost::intrusive_ptr<tbs::project::ReadTranslationContext> MappedReadContext48k() {
+    auto context = ReadContext48k();
+    context->gainMapping = [](float gain) { return gain * 0.5f; };
+    return context;
+}
+
+inline boost::intrusive_ptr<tbs::project::WriteTranslationContext> MappedWriteContext48k() {
+    auto context = WriteContext48k();
+    context->gainMapping = [](float lane) { return lane * 2.0f; };
+    return context;
+}
+
 /// A key at a 48 kHz frame.
 template <typename T>
 MF::Keyframe<T> KeyAt(int64_t frame, T value, uint32_t code = 0) {

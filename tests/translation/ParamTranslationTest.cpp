@@ -40,16 +40,8 @@ class ParamTranslationTest : public ::testing::Test {
 protected:
     tbs::testsupport::TempDir temp;
     ProjectBuilder builder{temp.WidePath("params.sproj")};
-    boost::intrusive_ptr<tbs::project::ReadTranslationContext> read = [] {
-        auto context = tbs::testsupport::ReadContext48k();
-        context->gainMapping = [](float gain) { return gain * 0.5f; };
-        return context;
-    }();
-    boost::intrusive_ptr<tbs::project::WriteTranslationContext> write = [] {
-        auto context = tbs::testsupport::WriteContext48k();
-        context->gainMapping = [](float lane) { return lane * 2.0f; };
-        return context;
-    }();
+    boost::intrusive_ptr<tbs::project::ReadTranslationContext> read = tbs::testsupport::MappedReadContext48k();
+    boost::intrusive_ptr<tbs::project::WriteTranslationContext> write = tbs::testsupport::MappedWriteContext48k();
 };
 
 TEST_F(ParamTranslationTest, FaderLevelAndSwitchReadWithTheirPolarities) {

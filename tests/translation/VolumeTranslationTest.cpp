@@ -117,16 +117,8 @@ protected:
     tbs::testsupport::TempDir temp;
     ProjectBuilder builder{temp.WidePath("volume.sproj")};
     /// The session's mappings: gain → lane ×0.5 on the read side, lane → gain ×2 on the write side.
-    boost::intrusive_ptr<tbs::project::ReadTranslationContext> read = [] {
-        auto context = tbs::testsupport::ReadContext48k();
-        context->gainMapping = [](float gain) { return gain * 0.5f; };
-        return context;
-    }();
-    boost::intrusive_ptr<tbs::project::WriteTranslationContext> write = [] {
-        auto context = tbs::testsupport::WriteContext48k();
-        context->gainMapping = [](float lane) { return lane * 2.0f; };
-        return context;
-    }();
+    boost::intrusive_ptr<tbs::project::ReadTranslationContext> read = tbs::testsupport::MappedReadContext48k();
+    boost::intrusive_ptr<tbs::project::WriteTranslationContext> write = tbs::testsupport::MappedWriteContext48k();
 };
 
 TEST_F(VolumeTranslationTest, LevelsReadAsGainsWithKeysThroughTheMapping) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "be/InterfaceIDs.h"
+#include "qelcore/HashValueMixer.h"
 #include "qelcore/InterfaceRef.h"
 #include "qelmediatypes/MediaTypes.h"
 
@@ -29,6 +30,9 @@ struct PlacedAudio {
     size_t mediaChannels = 0;
     /// Linear gain (clip gain times volume).
     float gain = 1.0f;
+    /// What the media holds (its file and stream, or a nested sequence's own hash): the
+    /// placement's share of the renderable's hash, never an address.
+    qelcore::utility::Guid contentHash;
     /// Media channel → output channel of the renderable's layout.
     std::vector<std::pair<uint32_t, uint32_t>> routes;
     Reader read;
@@ -43,6 +47,9 @@ public:
     /// Where the last placed audio ends.
     virtual qelmediatypes::TickTime GetDuration() const = 0;
     virtual std::vector<PlacedAudio> GetPlacedAudio() const = 0;
+    /// Feeds what the audio is made of (layout, rate, every placement and its media's
+    /// content), so the same audio hashes alike in every run. `flag` is reserved.
+    virtual void HashAudioRender(qelcore::utility::HashValueMixerState& state, bool flag) const = 0;
 };
 
 class ISequence;
@@ -50,5 +57,11 @@ class ISequence;
 /// The sequence's renderable of a media type; for kMediaType_Audio it answers
 /// IAudioRenderable over the sequence's audio track group. Empty without such a group.
 InterfaceRef<UnknownBase> GetSequenceRenderable(const InterfaceRef<ISequence>& sequence, int32_t mediaType);
+
+/// Adds the placements' audio that falls into `frames` output frames from `position` (at
+/// `rate`) into `out`; `touched[c]` becomes true for every output channel that got audio.
+void MixPlacedAudio(const std::vector<PlacedAudio>& placed, qelmediatypes::TickTime position,
+                    qelmediatypes::FrameRate rate, uint32_t frames, float* const* out, uint32_t outChannels,
+                    std::vector<bool>& touched);
 
 }  // namespace BE

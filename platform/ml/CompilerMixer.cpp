@@ -23,40 +23,6 @@ MixerControls& Controls() {
     return controls;
 }
 
-/// The media sample frame under timeline time `t` of a placed clip.
-int64_t MediaFrameAt(const BE::PlacedAudio& p, TickTime t) {
-    return (p.inPoint + (t - p.start)).ToFrame64(p.mediaRate);
-}
-
-/// Adds the part of `p` that falls into the `frames` output frames from `position`.
-void MixPlaced(const BE::PlacedAudio& p, TickTime position, TickTime rate, uint32_t frames, float* const* out,
-               uint32_t outChannels, std::vector<bool>& touched) {
-    if (!p.read || p.mediaChannels == 0 || p.mediaRate.GetTicks() <= 0 || p.end <= p.start) return;
-    const TickTime blockEnd = TickTime::FromFrames(frames, rate) + position;
-    if (p.end <= position || p.start >= blockEnd) return;
-    // Output frames whose time lies in [start, end).
-    const int64_t first = std::max<int64_t>(0, (p.start - position + rate - TickTime(1)).ToFrame64(rate));
-    const int64_t last = std::min<int64_t>(frames, (p.end - position + rate - TickTime(1)).ToFrame64(rate));
-    if (first >= last) return;
-    const int64_t mediaFirst = MediaFrameAt(p, position + TickTime::FromFrames(first, rate));
-    const int64_t mediaLast = MediaFrameAt(p, position + TickTime::FromFrames(last - 1, rate));
-    if (mediaLast < mediaFirst) return;
-    const uint64_t span = uint64_t(mediaLast - mediaFirst + 1);
-    std::vector<std::vector<float>> media(p.mediaChannels, std::vector<float>(span, 0.0f));
-    std::vector<float*> pointers;
-    for (auto& channel : media) pointers.push_back(channel.data());
-    const uint64_t got = p.read(mediaFirst, span, pointers.data(), p.mediaChannels);
-    for (int64_t k = first; k < last; ++k) {
-        const uint64_t i = uint64_t(MediaFrameAt(p, position + TickTime::FromFrames(k, rate)) - mediaFirst);
-        if (i >= got) break;
-        for (const auto& [source, output] : p.routes) {
-            if (source >= p.mediaChannels || output >= outChannels) continue;
-            out[output][k] += media[source][i] * p.gain;
-            touched[output] = true;
-        }
-    }
-}
-
 }  // namespace
 
 CompilerMixer::CompilerMixer(qelcore::classref::InterfaceRef<BE::IAudioRenderable> renderable,
@@ -105,7 +71,7 @@ void CompilerMixer::GetNextBuffer(dsp::AudioBuffer& buffer) {
         out.push_back(buffer.GetChannel(c));
     }
     std::vector<bool> touched(buffer.GetNumChannels(), false);
-    for (const auto& p : placed_) MixPlaced(p, position_, rate_, frames, out.data(), channels, touched);
+    BE::MixPlacedAudio(placed_, position_, rate_, frames, out.data(), channels, touched);
     std::vector<uint32_t> forced;
     {
         std::lock_guard lock(controls.mutex);

@@ -190,6 +190,7 @@ public:
     qelmediatypes::FrameRate GetFrameRate() const override { return TickTime(kTicksPerFrame); }
     TickTime GetDuration() const override { return TickTime(0); }
     std::vector<BE::PlacedAudio> GetPlacedAudio() const override { return {}; }
+    void HashAudioRender(qelcore::utility::HashValueMixerState&, bool) const override {}
 };
 
 TEST_F(ClipQueriesTest, AClipLessRenderableItemRunsAtTheContextsRate) {

@@ -279,6 +279,8 @@ void* MarkerImpl::QueryMap(const qelcore::utility::Guid& iid) {
 }
 
 void* SequenceImpl::QueryMap(const qelcore::utility::Guid& iid) {
+    if (iid == ids::kIAudioRenderable)
+        return FindGroup(kMediaType_Audio) ? static_cast<IAudioRenderable*>(this) : nullptr;
     if (void* p = QueryInterfaces<ISequence, IMarkerOwner, ISequenceEditor, MF::IRenderableCutlistProvider>(this, iid))
         return p;
     return QueryNode(iid);
@@ -287,6 +289,27 @@ void* SequenceImpl::QueryMap(const qelcore::utility::Guid& iid) {
 int32_t SequenceImpl::GetFieldType() const {
     auto video = FindGroup(kMediaType_Video);
     return video ? video->fieldType : qelmediatypes::kFieldType_Progressive;
+}
+
+namespace {
+InterfaceRef<IAudioRenderable> GroupRenderable(const SequenceImpl& sequence) {
+    return qelcore::classref::Query<IAudioRenderable>(
+        GetSequenceRenderable(qelcore::classref::RefTo<ISequence>(const_cast<SequenceImpl*>(&sequence)), kMediaType_Audio));
+}
+}  // namespace
+
+qelmediatypes::AudioChannelLayout SequenceImpl::GetChannelLayout() const {
+    auto renderable = GroupRenderable(*this);
+    return renderable ? renderable->GetChannelLayout() : qelmediatypes::AudioChannelLayout();
+}
+
+std::vector<PlacedAudio> SequenceImpl::GetPlacedAudio() const {
+    auto renderable = GroupRenderable(*this);
+    return renderable ? renderable->GetPlacedAudio() : std::vector<PlacedAudio>();
+}
+
+void SequenceImpl::HashAudioRender(qelcore::utility::HashValueMixerState& state, bool flag) const {
+    if (auto renderable = GroupRenderable(*this)) renderable->HashAudioRender(state, flag);
 }
 
 TickTime SequenceImpl::GetDuration() const {

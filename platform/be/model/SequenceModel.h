@@ -496,9 +496,15 @@ class SequenceImpl : public Node,
                      public ISequence,
                      public IMarkerOwner,
                      public ISequenceEditor,
-                     public MF::IRenderableCutlistProvider {
+                     public MF::IRenderableCutlistProvider,
+                     public IAudioRenderable {
 public:
     void* QueryMap(const qelcore::utility::Guid& iid) override;
+    // IAudioRenderable (answered while the sequence has an audio track group): its audio.
+    qelmediatypes::AudioChannelLayout GetChannelLayout() const override;
+    qelmediatypes::FrameRate GetFrameRate() const override { return audioRate; }
+    std::vector<PlacedAudio> GetPlacedAudio() const override;
+    void HashAudioRender(qelcore::utility::HashValueMixerState& state, bool flag) const override;
     UTF16String GetName() const override { return name; }
     qelcore::utility::Guid GetGuid() const override { return guid; }
     TickTime GetDuration() const override;

@@ -1,0 +1,145 @@
+#include "translation/TrackItemRendering.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "be/AudioRenderable.h"
+#include "frame/StaticConstants.h"
+#include "qelcore/FileQueries.h"
+#include "qelcore/HashValueMixer.h"
+#include "qelcore/StringFormatting.h"
+#include "rendering/SyntheticClipMedia.h"
+#include "translation/BackendAccess.h"
+#include "translation/ClipQueries.h"
+
+namespace tbs::project {
+
+using qelcore::classref::Query;
+
+namespace {
+
+constexpr int kMaxNesting = 32;
+
+/// Every clip track item of the group, track by track, in order.
+template <typename Visit>
+bool AnyClipTrackItem(const InterfaceRef<BE::ITrackGroup>& group, Visit&& visit) {
+    for (const auto& track : group->GetTracks()) {
+        auto clipTrack = Query<BE::IClipTrack>(track);
+        if (clipTrack.IsEmpty()) continue;
+        for (const auto& item : clipTrack->GetTrackItems())
+            if (!Query<BE::IClipTrackItem>(item).IsEmpty() && visit(item)) return true;
+    }
+    return false;
+}
+
+UTF16String Number(int64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lli", static_cast<long long>(value));
+    return qelcore::string::AsciiToUTF16(text);
+}
+
+InterfaceRef<BE::ISequence> NestedSequenceOf(const InterfaceRef<BE::ITrackItem>& item) {
+    InterfaceRef<BE::IContent> content;
+    if (!GetTrackItemContent(item, content)) return {};
+    auto sequenceContent = Query<BE::ISequenceContent>(content);
+    return sequenceContent.IsEmpty() ? InterfaceRef<BE::ISequence>() : sequenceContent->GetSequence();
+}
+
+bool HasMissingMedia(const InterfaceRef<BE::ITrackItem>& item, int depth) {
+    auto sequence = NestedSequenceOf(item);
+    if (sequence.IsEmpty() || depth > kMaxNesting) return false;
+    auto group = sequence->GetTrackGroup(BE::kMediaType_Audio);
+    if (group.IsEmpty()) return false;
+    return AnyClipTrackItem(group, [depth](const InterfaceRef<BE::ITrackItem>& inner) {
+        if (IsNestedSequence(inner)) return HasMissingMedia(inner, depth + 1);
+        UTF16String path;
+        return GetTrackItemMediaPath(inner, path) && !qelcore::utility::FileUtils::FileOrDirExists(path);
+    });
+}
+
+/// The content key of a nested sequence's audio: the same audio gives the same text.
+UTF16String ContentKey(const BE::IAudioRenderable& renderable) {
+    qelcore::utility::HashValueMixerState state;
+    static constexpr char kSalt[] = "AudioSequenceHash";
+    qelcore::utility::UpdateHashState(state, kSalt, sizeof kSalt - 1);
+    renderable.HashAudioRender(state, false);
+    return qelcore::string::AsciiToUTF16(qelcore::utility::GetHashResult(state).AsString());
+}
+
+bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+bool DoTrackItemsRequireRendering(const InterfaceRef<BE::ITrackGroup>& trackGroup,
+                                  const boost::intrusive_ptr<ReadTranslationContext>& context) {
+    if (trackGroup.IsEmpty()) return false;
+    return AnyClipTrackItem(trackGroup, [&](const InterfaceRef<BE::ITrackItem>& item) {
+        return !IsFileBasedClip(item) || !HasUniqueChannelRouting(item, context) || HasTimeRemapping(item);
+    });
+}
+
+void CollectTrackItemRenderReasons(const InterfaceRef<BE::ITrackGroup>& trackGroup,
+                                   const boost::intrusive_ptr<ReadTranslationContext>& context, uint16_t& reasons) {
+    if (trackGroup.IsEmpty()) return;
+    AnyClipTrackItem(trackGroup, [&](const InterfaceRef<BE::ITrackItem>& item) {
+        if (!HasUniqueChannelRouting(item, context)) reasons |= kRenderReasonSharedSourceChannel;
+        if (IsSyntheticClipMedia(item)) reasons |= kRenderReasonSyntheticMedia;
+        if (IsNestedSequence(item)) reasons |= kRenderReasonNestedSequence;
+        return false;
+    });
+}
+
+bool NestedSequenceHasMissingMedia(const InterfaceRef<BE::ITrackItem>& item) { return HasMissingMedia(item, 0); }
+
+UTF16String MakeSafeFileNamePart(const UTF16String& text) {
+    UTF16String safe;
+    size_t bytes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                          text[i + 1] <= 0xDFFF;
+        const bool lone = !pair && c >= 0xD800 && c <= 0xDFFF;
+        if (c == u'/' || c == u'\\' || IsControl(c) || lone || (safe.empty() && c == u'.')) c = u'_';
+        const size_t size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + size > kMaxRenderNamePartBytes) break;
+        bytes += size;
+        safe += c;
+        if (pair) safe += text[++i];
+    }
+    return safe;
+}
+
+int MakeRenderedMediaPath(const UTF16String& directory, const InterfaceRef<BE::ITrackItem>& item, UTF16String& path,
+                          UTF16String& name) {
+    using qelcore::string::ReplaceInString;
+    namespace constants = tbs::constants;
+    InterfaceRef<BE::IContent> content;
+    GetTrackItemContent(item, content);
+    UTF16String fileName;
+    if (IsNestedSequence(item)) {
+        auto sequence = NestedSequenceOf(item);
+        auto renderable = Query<BE::IAudioRenderable>(sequence);
+        if (!sequence.IsEmpty() && !renderable.IsEmpty()) {
+            name = sequence->GetName();
+            fileName = ReplaceInString(constants::kSequenceRenderNameTemplate, MakeSafeFileNamePart(name),
+                                       ContentKey(*renderable));
+        }
+    } else if (!item.IsEmpty() && !content.IsEmpty() && IsSyntheticClipMedia(item)) {
+        const qelmediatypes::TickTime length =
+            QueryClipContentFlag(item) ? item->GetEnd() - item->GetStart() : content->GetLength();
+        name = content->GetName();
+        fileName = ReplaceInString(constants::kSyntheticRenderNameTemplate, MakeSafeFileNamePart(name),
+                                   Number(length.GetTicks()));
+    } else if (!item.IsEmpty()) {
+        name = GetClipName(item);
+        auto clip = GetClip(item);
+        fileName = ReplaceInString(constants::kClipRenderNameTemplate, MakeSafeFileNamePart(name),
+                                   Number(item->GetStart().GetTicks()), Number(item->GetEnd().GetTicks()),
+                                   Number(clip.IsEmpty() ? 0 : clip->GetInPoint().GetTicks()));
+    }
+    if (fileName.empty()) return 1;
+    path = qelcore::utility::FileUtils::BuildPathSpec(directory, fileName);
+    return 0;
+}
+
+}  // namespace tbs::project

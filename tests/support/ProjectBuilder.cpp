@@ -331,6 +331,11 @@ SequenceBuilder& SequenceBuilder::ItemPanner(size_t track, size_t item, const st
     return *this;
 }
 
+SequenceBuilder& SequenceBuilder::Outputs(size_t track, std::map<uint32_t, std::set<uint32_t>> outputs) {
+    sequence_->FindGroup(BE::kMediaType_Audio)->tracks.at(track)->outputSets = std::move(outputs);
+    return *this;
+}
+
 InterfaceRef<BE::ISequence> SequenceBuilder::Build() const { return Ref<BE::ISequence>(sequence_); }
 
 }  // namespace tbs::testsupport

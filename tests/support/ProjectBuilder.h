@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ public:
     SequenceBuilder& Panner(size_t track, const std::string& className, std::vector<ParamPtr> params);
     SequenceBuilder& ItemPanner(size_t track, size_t item, const std::string& className, std::vector<ParamPtr> params);
     std::shared_ptr<BE::model::TrackImpl> AudioTrackImpl(size_t track) const;
+    /// The audio track's output assignment: source channel → output channels of its target.
+    SequenceBuilder& Outputs(size_t track, std::map<uint32_t, std::set<uint32_t>> outputs);
 
     std::shared_ptr<BE::model::SequenceImpl> Impl() const { return sequence_; }
     BE::InterfaceRef<BE::ISequence> Build() const;

@@ -111,8 +111,10 @@ void TrackGroupImpl::GetTimeRange(TickTime& start, TickTime& end) const {
 
 std::map<uint32_t, std::set<uint32_t>> TrackImpl::GetOutputAssignment() const {
     std::map<uint32_t, std::set<uint32_t>> result;
-    for (uint32_t c = 0; c < layout.size(); ++c)
-        result[c].insert(c < outputChannels.size() ? uint32_t(outputChannels[c]) : c);
+    for (uint32_t c = 0; c < layout.size(); ++c) {
+        if (auto set = outputSets.find(c); set != outputSets.end()) result[c] = set->second;
+        else result[c].insert(c < outputChannels.size() ? uint32_t(outputChannels[c]) : c);
+    }
     return result;
 }
 

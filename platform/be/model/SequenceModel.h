@@ -427,6 +427,8 @@ public:
     std::weak_ptr<TrackGroupImpl> group;
     /// Output of each source channel; empty: channel i to output i.
     std::vector<int64_t> outputChannels;
+    /// Channels that feed several outputs (fan-out); an entry here replaces the one above.
+    std::map<uint32_t, std::set<uint32_t>> outputSets;
     /// Without one the routing above stays as it is.
     bool hasPanner = true;
     /// The track's own panner, made with the track; it learns its track when first handed out.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tbs/project/TranslationContext.h"
+#include "translation/AudioTrackTranslator.h"
+
+// The read side's second pass: a track's output assignment becomes the outputs of its session
+// tracks (or sends, where one channel feeds several outputs), and its send components become
+// session sends.
+namespace tbs::project {
+
+using OutputAssignment = std::map<uint32_t, std::set<uint32_t>>;
+
+/// Sends per session track; also how many outputs of one source channel are looked at.
+inline constexpr uint32_t kMaxSessionSends = 16;
+
+/// The session index of the translator's session track carrying `channels`; with a single
+/// session track that one whatever it carries; 0 when none.
+uint32_t FindSessionTrackIndex(const AudioTrackTranslator& translator, const ChannelList& channels);
+/// Every channel goes to nothing or to itself.
+bool IsIdentityRouting(const OutputAssignment& assignment);
+/// Some channel goes to more than one output.
+bool HasFanOutRouting(const OutputAssignment& assignment);
+
+/// The output of the session track carrying exactly [channel]: the target's session track for
+/// `outputs`.
+void RouteChannelsToTarget(AudioTrackTranslator& source, uint32_t channel, const ChannelList& outputs,
+                           const AudioTrackTranslator& target);
+/// Each session track outputs to the target's session track with its channels (an unsplit
+/// track feeding a split master goes to the master's bus).
+void RouteTrackToTarget(AudioTrackTranslator& source, const AudioTrackTranslator& target);
+/// Sends from each session track carrying `channels` to the target's session tracks for each
+/// of `targets`, at most once per target track and kMaxSessionSends per session track in all;
+/// each send made is appended to `sends`.
+void AddSends(AudioTrackTranslator& source, const ChannelList& channels, const ChannelList& targets,
+              const AudioTrackTranslator& target, std::vector<tbsdk::InterfacePtr<tbses::IEditSend>>& sends,
+              const boost::intrusive_ptr<ReadTranslationContext>& context);
+/// Connects the source track's output assignment to the target's session tracks.
+void RouteTrackOutput(AudioTrackTranslator& source, const AudioTrackTranslator& target,
+                      const boost::intrusive_ptr<ReadTranslationContext>& context);
+
+}  // namespace tbs::project

@@ -11,7 +11,8 @@ namespace tbs::project {
 namespace {
 
 constexpr const char* kRoutingToSendsKey =
-    "$$$/SessionPlugIns/KdprojNative/WarningTrackRoutingToSends=The converted Multichannel Track #{quot}@0#{quot} "
+    "$$$/SessionPlugIns/KdprojNative/WarningTrackRoutingToSends=The converted Multichannel Track "
+    "#{quot}@0#{quot} "
     "contained @1 track output assignments which have been mapped using Sends.";
 constexpr const char* kMaxSendsKey =
     "$$$/SessionPlugIns/KdprojNative/WarningMaxSendsReached=Maxium number of @0 Sends reached for Track "
@@ -40,7 +41,8 @@ bool IsIdentityRouting(const OutputAssignment& assignment) {
 }
 
 bool HasFanOutRouting(const OutputAssignment& assignment) {
-    return std::any_of(assignment.begin(), assignment.end(), [](const auto& entry) { return entry.second.size() > 1; });
+    return std::any_of(assignment.begin(), assignment.end(),
+                       [](const auto& entry) { return entry.second.size() > 1; });
 }
 
 void RouteChannelsToTarget(AudioTrackTranslator& source, uint32_t channel, const ChannelList& outputs,
@@ -58,7 +60,8 @@ void RouteTrackToTarget(AudioTrackTranslator& source, const AudioTrackTranslator
         source.GetSessionTrackCount() == 1 && target.HasBus() && target.GetSessionTrackCount() >= 2;
     for (const auto& [index, entry] : source.GetSessionTracks()) {
         if (!entry.sessionTrack) continue;
-        entry.sessionTrack->SetOutput(FindSessionTrackIndex(target, toMasterBus ? target.GetBusChannels() : entry.channels));
+        entry.sessionTrack->SetOutput(
+            FindSessionTrackIndex(target, toMasterBus ? target.GetBusChannels() : entry.channels));
     }
 }
 
@@ -70,7 +73,11 @@ void AddSends(AudioTrackTranslator& source, const ChannelList& channels, const C
         auto& containers = source.SendContainers();
         auto found = containers.find(index);
         if (found == containers.end())
-            found = containers.emplace(index, tbsdk::InterfacePtr<tbses::IEditSendContainer>(entry.sessionTrack->GetSends())).first;
+            found =
+                containers
+                    .emplace(index,
+                             tbsdk::InterfacePtr<tbses::IEditSendContainer>(entry.sessionTrack->GetSends()))
+                    .first;
         const auto& container = found->second;
         if (!container) continue;
 
@@ -82,7 +89,8 @@ void AddSends(AudioTrackTranslator& source, const ChannelList& channels, const C
             if (count >= kMaxSessionSends) {
                 if (context)
                     context->AddWarning(qelcore::config::LocalizeAndReplace(
-                        kMaxSendsKey, Decimal(kMaxSessionSends), SourceTrackName(source), Decimal(targets.size() - i)));
+                        kMaxSendsKey, Decimal(kMaxSessionSends), SourceTrackName(source),
+                        Decimal(targets.size() - i)));
                 break;
             }
             tbsdk::InterfacePtr<tbses::IEditSend> send(container->NewSend());
@@ -91,7 +99,8 @@ void AddSends(AudioTrackTranslator& source, const ChannelList& channels, const C
             send->SetPosition(count);
             ++count;
             send->SetPreFader(false);
-            if (tbsdk::InterfacePtr<tbses::IEditSendParameters> parameters(send->GetParameters()); parameters) {
+            if (tbsdk::InterfacePtr<tbses::IEditSendParameters> parameters(send->GetParameters());
+                parameters) {
                 parameters->SetFlag(true);
                 parameters->SetParameter(0, 1.0f);
                 parameters->SetParameter(1, 1.0f);
@@ -124,8 +133,8 @@ void RouteTrackOutput(AudioTrackTranslator& source, const AudioTrackTranslator& 
             RouteChannelsToTarget(source, channel, firstOutputs, target);
         } else if (!firstOutputs.empty()) {
             if (context)
-                context->AddWarning(qelcore::config::LocalizeAndReplace(kRoutingToSendsKey, SourceTrackName(source),
-                                                                        Decimal(firstOutputs.size())));
+                context->AddWarning(qelcore::config::LocalizeAndReplace(
+                    kRoutingToSendsKey, SourceTrackName(source), Decimal(firstOutputs.size())));
             AddSends(source, {channel}, firstOutputs, target, sends, context);
         }
     }

@@ -41,7 +41,8 @@ public:
     bool HasBus() const { return !busChannels_.empty(); }
 
     /// Records a session track made for this track; the count follows the entries.
-    void AddSessionTrack(uint32_t sessionIndex, tbsdk::InterfacePtr<tbses::IEditAudioTrack> track, ChannelList channels) {
+    void AddSessionTrack(uint32_t sessionIndex, tbsdk::InterfacePtr<tbses::IEditAudioTrack> track,
+                         ChannelList channels) {
         sessionTracks_[sessionIndex] = {std::move(track), std::move(channels)};
         sessionTrackCount_ = uint32_t(sessionTracks_.size());
     }
@@ -49,7 +50,9 @@ public:
     void SetBusChannels(ChannelList channels) { busChannels_ = std::move(channels); }
 
     const std::map<uint32_t, SessionTrackEntry>& GetSessionTracks() const { return sessionTracks_; }
-    std::map<uint32_t, tbsdk::InterfacePtr<tbses::IEditSendContainer>>& SendContainers() { return sendContainers_; }
+    std::map<uint32_t, tbsdk::InterfacePtr<tbses::IEditSendContainer>>& SendContainers() {
+        return sendContainers_;
+    }
     std::map<uint32_t, uint32_t>& SendCounts() { return sendCounts_; }
 
 private:

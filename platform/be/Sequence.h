@@ -98,6 +98,14 @@ public:
     virtual TickTime GetDuration() const = 0;
     /// Channels of the group's master (its layout's size).
     virtual int32_t GetMasterChannelCount() const = 0;
+    /// Of the master's layout: mono 0, stereo 1, 5.1 2, other 3.
+    virtual int32_t GetMasterChannelType() const = 0;
+    /// The master's channel setting beside its layout (0 until set).
+    virtual uint32_t GetMasterChannelValue() const = 0;
+    /// Submix tracks (kind 2), in order; they are not among the group's tracks.
+    virtual std::vector<InterfaceRef<ITrack>> GetSubmixTracks() const = 0;
+    /// The master track (kind 3), or empty.
+    virtual InterfaceRef<ITrack> GetMasterTrack() const = 0;
 };
 
 class IVideoTrackGroup : public virtual qelcore::classref::Unknown {
@@ -127,6 +135,8 @@ public:
     virtual int32_t GetMediaType() const = 0;
     virtual UTF16String GetName() const = 0;
     virtual bool IsMuted() const = 0;
+    /// The track's switch (true: on).
+    virtual bool GetSwitch() const = 0;
 };
 
 /// A track of clip items.
@@ -161,6 +171,14 @@ public:
     /// The track's fader (level at parameter 0, switch at 1): the first component of its
     /// chain with BE::kTrackFaderMatchName; empty when the chain has none.
     virtual InterfaceRef<IComponent> GetVolumeComponent() const = 0;
+    /// The id of the track this one outputs to; 0 for none.
+    virtual uint32_t GetOutputTrackID() const = 0;
+    /// One of five modes, 0 to 4.
+    virtual int32_t GetTrackMode() const = 0;
+    /// "BE.SetTrackMode"; empty for a mode outside 0 to 4.
+    virtual InterfaceRef<IAction> CreateSetTrackModeAction(int32_t mode) = 0;
+    /// The track's on/off states 0 and 1 (both on for a new track); false for any other.
+    virtual bool GetState(uint32_t which) const = 0;
 };
 
 class ITrackItem : public virtual qelcore::classref::Unknown {

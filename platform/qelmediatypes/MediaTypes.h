@@ -40,6 +40,17 @@ inline constexpr TimeDisplay kTimeDisplay_2997NonDropTimecode{103};
 inline constexpr TimeDisplay kTimeDisplay_30Timecode{104};
 inline std::ostream& operator<<(std::ostream& os, TimeDisplay d) { return os << "TimeDisplay(" << d.value << ")"; }
 
+/// The frame rate a time display counts in: timecodes (100 to 110, 113) their own rate;
+/// feet and frames (111, 112), samples (200), frames (201), the invalid display (999) and
+/// any other give `rate` back.
+FrameRate GetFrameRateForTimeDisplay(TimeDisplay display, FrameRate rate);
+
+namespace testing {
+/// Makes `display` count in `rate`, until ResetTimeDisplayRates.
+void SetFrameRateForTimeDisplay(TimeDisplay display, FrameRate rate);
+void ResetTimeDisplayRates();
+}  // namespace testing
+
 /// "HH:MM:SS:FF" of `time` at the frame duration `rate` (frames counted from zero, whole
 /// frames per second rounded from the rate); negative times get a leading '-'. An unset or
 /// non-positive rate gives "00:00:00:00".

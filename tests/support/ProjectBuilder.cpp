@@ -1,6 +1,7 @@
 #include "support/ProjectBuilder.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "ml/MediaBackend.h"
 #include "qelcore/StringConversion.h"
@@ -189,6 +190,18 @@ SequenceBuilder& SequenceBuilder::AudioTrack(const std::u16string& name, std::in
     return *this;
 }
 
+SequenceBuilder& SequenceBuilder::SubmixTrack(const std::u16string& name, const qelmediatypes::AudioChannelLayout& layout) {
+    sequence_->EnsureGroup(BE::kMediaType_Audio)->AddSubmixTrack(name)->layout = layout;
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::MasterTrack(const std::u16string& name, const qelmediatypes::AudioChannelLayout& layout) {
+    auto group = sequence_->EnsureGroup(BE::kMediaType_Audio);
+    group->layout = layout;
+    group->SetMasterTrack(name)->layout = layout;
+    return *this;
+}
+
 SequenceBuilder& SequenceBuilder::VideoTrack(const std::u16string& name, std::initializer_list<ClipSpec> clips) {
     Track(BE::kMediaType_Video, name, clips);
     return *this;
@@ -312,12 +325,17 @@ SequenceBuilder& SequenceBuilder::Chain(size_t track, size_t item, std::vector<C
 }
 
 SequenceBuilder& SequenceBuilder::TrackChain(size_t track, std::vector<ComponentPtr> components) {
-    ProjectBuilder::SetChain(sequence_->FindGroup(BE::kMediaType_Audio)->tracks.at(track)->chain, std::move(components));
+    ProjectBuilder::SetChain(AudioTrackImpl(track)->chain, std::move(components));
     return *this;
 }
 
 std::shared_ptr<BE::model::TrackImpl> SequenceBuilder::AudioTrackImpl(size_t track) const {
-    return sequence_->FindGroup(BE::kMediaType_Audio)->tracks.at(track);
+    auto group = sequence_->FindGroup(BE::kMediaType_Audio);
+    if (track < group->tracks.size()) return group->tracks[track];
+    track -= group->tracks.size();
+    if (track < group->submixes.size()) return group->submixes[track];
+    if (track == group->submixes.size() && group->master) return group->master;
+    throw std::out_of_range("no audio track at that index");
 }
 
 SequenceBuilder& SequenceBuilder::Panner(size_t track, const std::string& className, std::vector<ParamPtr> params) {
@@ -332,7 +350,12 @@ SequenceBuilder& SequenceBuilder::ItemPanner(size_t track, size_t item, const st
 }
 
 SequenceBuilder& SequenceBuilder::Outputs(size_t track, std::map<uint32_t, std::set<uint32_t>> outputs) {
-    sequence_->FindGroup(BE::kMediaType_Audio)->tracks.at(track)->outputSets = std::move(outputs);
+    AudioTrackImpl(track)->outputSets = std::move(outputs);
+    return *this;
+}
+
+SequenceBuilder& SequenceBuilder::OutputTo(size_t track, size_t target) {
+    AudioTrackImpl(track)->outputTrackId = AudioTrackImpl(target)->trackId;
     return *this;
 }
 

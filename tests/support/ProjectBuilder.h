@@ -44,6 +44,12 @@ public:
     SequenceBuilder& AudioTrack(const std::u16string& name, std::initializer_list<ClipSpec> clips,
                                 const qelmediatypes::AudioChannelLayout& layout = qelmediatypes::CreateStereoChannelLayout());
     SequenceBuilder& VideoTrack(const std::u16string& name, std::initializer_list<ClipSpec> clips);
+    /// A submix of the audio group, after its other submixes, and the group's master; both
+    /// without clips. The master also sets the group's master layout.
+    SequenceBuilder& SubmixTrack(const std::u16string& name,
+                                 const qelmediatypes::AudioChannelLayout& layout = qelmediatypes::CreateStereoChannelLayout());
+    SequenceBuilder& MasterTrack(const std::u16string& name,
+                                 const qelmediatypes::AudioChannelLayout& layout = qelmediatypes::CreateStereoChannelLayout());
     /// A marker (times in seconds) of a back-end marker type ("Cue", "Track", "Chapter", ...).
     SequenceBuilder& Marker(const std::u16string& name, double start, double duration, const std::u16string& comment = {},
                             const std::u16string& type = {});
@@ -78,9 +84,14 @@ public:
     /// The audio track's panner, or the clip item's: a pan processor class and its parameters.
     SequenceBuilder& Panner(size_t track, const std::string& className, std::vector<ParamPtr> params);
     SequenceBuilder& ItemPanner(size_t track, size_t item, const std::string& className, std::vector<ParamPtr> params);
+    /// An audio track in translation order: the group's tracks from 0, then its submixes, then
+    /// its master. The track edits take that index.
     std::shared_ptr<BE::model::TrackImpl> AudioTrackImpl(size_t track) const;
-    /// The audio track's output assignment: source channel → output channels of its target.
+    /// The audio track's output assignment: source channel → output channels (a set each, so a
+    /// channel may fan out) of the track it outputs to.
     SequenceBuilder& Outputs(size_t track, std::map<uint32_t, std::set<uint32_t>> outputs);
+    /// The audio track outputs to audio track `target`.
+    SequenceBuilder& OutputTo(size_t track, size_t target);
 
     std::shared_ptr<BE::model::SequenceImpl> Impl() const { return sequence_; }
     BE::InterfaceRef<BE::ISequence> Build() const;

@@ -37,6 +37,7 @@
 #include "qelcore/Threads.h"
 #include "qelcore/Trace.h"
 #include "qelscripting/Scripting.h"
+#include "qelmediatypes/MediaTypes.h"
 #include "qelui/Drawbot.h"
 #include "qelui/ProgressDialog.h"
 #include "qelworkspace/Workspace.h"
@@ -79,6 +80,7 @@ void ResetStandIns() {
     qelcore::debug::DebugDatabase::Instance().Clear();
     qelcore::debug::testing::ResetTrace();
     qelcore::config::testing::ResetLocalizer();
+    qelmediatypes::testing::ResetTimeDisplayRates();
     qelcore::versioninfo::testing::ResetApplicationInfo();
     WKM::testing::ResetWKM();
     DS::testing::ResetGPUSniffer();

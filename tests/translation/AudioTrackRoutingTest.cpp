@@ -23,14 +23,15 @@ using Sends = std::vector<tbsdk::InterfacePtr<tbses::IEditSend>>;
 
 // A translator whose session tracks start at `first`: one mono session track per channel when
 // split, else one carrying every channel; a master's stereo bus follows its mono tracks.
-AudioTrackTranslator MakeTranslator(tbses::MemorySession& session, uint32_t first, uint32_t channels, bool split,
-                                    InterfaceRef<BE::IAudioTrack> track = {}, bool bus = false) {
+AudioTrackTranslator MakeTranslator(tbses::MemorySession& session, uint32_t first, uint32_t channels,
+                                    bool split, InterfaceRef<BE::IAudioTrack> track = {}, bool bus = false) {
     auto edit = session.Edit();
     AudioTrackTranslator translator(first, std::move(track), edit);
     translator.SetChannelCount(channels);
     uint32_t index = first;
     auto add = [&](ChannelList carried) {
-        translator.AddSessionTrack(index, tbsdk::InterfacePtr<tbses::IEditAudioTrack>(edit->GetAudioTrack(index)),
+        translator.AddSessionTrack(index,
+                                   tbsdk::InterfacePtr<tbses::IEditAudioTrack>(edit->GetAudioTrack(index)),
                                    std::move(carried));
         ++index;
     };
@@ -49,7 +50,7 @@ AudioTrackTranslator MakeTranslator(tbses::MemorySession& session, uint32_t firs
 }
 
 struct Routed {
-    std::vector<uint32_t> outputs;                 // per source session track, in index order
+    std::vector<uint32_t> outputs;                   // per source session track, in index order
     std::vector<std::vector<uint32_t>> sendTargets;  // per source session track
 };
 
@@ -74,12 +75,14 @@ Routed ReadBack(tbses::MemorySession& session, const AudioTrackTranslator& sourc
 }
 
 UTF16String ToSendsWarning(int outputs) {
-    return u"The converted Multichannel Track \"Audio 1\" contained " + qelcore::string::AsciiToUTF16(std::to_string(outputs)) +
+    return u"The converted Multichannel Track \"Audio 1\" contained " +
+           qelcore::string::AsciiToUTF16(std::to_string(outputs)) +
            u" track output assignments which have been mapped using Sends.";
 }
 
 UTF16String LimitWarning(int lost) {
-    return u"Maxium number of 16 Sends reached for Track \"Audio 1\". " + qelcore::string::AsciiToUTF16(std::to_string(lost)) +
+    return u"Maxium number of 16 Sends reached for Track \"Audio 1\". " +
+           qelcore::string::AsciiToUTF16(std::to_string(lost)) +
            u" additional routing or Send information lost";
 }
 
@@ -108,28 +111,75 @@ TEST(AudioTrackRouting, OutputAssignmentsAndSends) {
     };
     const std::vector<std::vector<uint32_t>> noSends4(4);
     const std::vector<Case> cases = {
-        {"identity", 4, {{0, {0}}, {1, {1}}, {2, {2}}, {3, {3}}}, 4, true, false, {{5, 6, 7, 8}, noSends4}, {}},
-        {"unrouted channels are identity", 4, {{0, {0}}, {1, {}}, {2, {2}}, {3, {3}}}, 4, true, false, {{5, 6, 7, 8}, noSends4}, {}},
-        {"swapped", 4, {{0, {1}}, {1, {0}}, {2, {2}}, {3, {3}}}, 4, true, false, {{6, 5, 7, 8}, noSends4}, {}},
-        {"fan-out goes by sends", 4, {{0, {0, 1}}, {1, {1}}, {2, {2}}, {3, {3}}}, 4, true, false,
-         {{0, 0, 0, 0}, {{5, 6}, {6}, {7}, {8}}}, {ToSendsWarning(2), ToSendsWarning(1)}},
-        {"fan-out to one unsplit track sends once", 4, {{0, {0, 1}}, {1, {1}}, {2, {2}}, {3, {3}}}, 2, false, false,
-         {{0, 0, 0, 0}, {{5}, {5}, {5}, {5}}}, {ToSendsWarning(2), ToSendsWarning(1)}},
-        {"twenty outputs: the first sixteen", 4, {{0, Range(0, 20)}, {1, {1}}, {2, {2}}, {3, {3}}}, 20, true, false,
-         {{0, 0, 0, 0}, {Indices(5, 16), {6}, {7}, {8}}}, {ToSendsWarning(16), ToSendsWarning(1)}},
-        {"split track to an unsplit target", 4, {{0, {0}}, {1, {1}}, {2, {2}}, {3, {3}}}, 2, false, false,
-         {{5, 5, 5, 5}, noSends4}, {}},
+        {"identity",
+         4,
+         {{0, {0}}, {1, {1}}, {2, {2}}, {3, {3}}},
+         4,
+         true,
+         false,
+         {{5, 6, 7, 8}, noSends4},
+         {}},
+        {"unrouted channels are identity",
+         4,
+         {{0, {0}}, {1, {}}, {2, {2}}, {3, {3}}},
+         4,
+         true,
+         false,
+         {{5, 6, 7, 8}, noSends4},
+         {}},
+        {"swapped",
+         4,
+         {{0, {1}}, {1, {0}}, {2, {2}}, {3, {3}}},
+         4,
+         true,
+         false,
+         {{6, 5, 7, 8}, noSends4},
+         {}},
+        {"fan-out goes by sends",
+         4,
+         {{0, {0, 1}}, {1, {1}}, {2, {2}}, {3, {3}}},
+         4,
+         true,
+         false,
+         {{0, 0, 0, 0}, {{5, 6}, {6}, {7}, {8}}},
+         {ToSendsWarning(2), ToSendsWarning(1)}},
+        {"fan-out to one unsplit track sends once",
+         4,
+         {{0, {0, 1}}, {1, {1}}, {2, {2}}, {3, {3}}},
+         2,
+         false,
+         false,
+         {{0, 0, 0, 0}, {{5}, {5}, {5}, {5}}},
+         {ToSendsWarning(2), ToSendsWarning(1)}},
+        {"twenty outputs: the first sixteen",
+         4,
+         {{0, Range(0, 20)}, {1, {1}}, {2, {2}}, {3, {3}}},
+         20,
+         true,
+         false,
+         {{0, 0, 0, 0}, {Indices(5, 16), {6}, {7}, {8}}},
+         {ToSendsWarning(16), ToSendsWarning(1)}},
+        {"split track to an unsplit target",
+         4,
+         {{0, {0}}, {1, {1}}, {2, {2}}, {3, {3}}},
+         2,
+         false,
+         false,
+         {{5, 5, 5, 5}, noSends4},
+         {}},
         // A two-channel multichannel track has one session track: routed whole, not left silent.
         {"unsplit track with swapped channels", 2, {{0, {1}}, {1, {0}}}, 2, false, false, {{2}, {{}}}, {}},
-        {"unsplit track feeds a split master's bus", 2, {{0, {0}}, {1, {1}}}, 6, true, true, {{8}, {{}}}, {}},
+        {"unsplit mono track feeds a split master's bus", 1, {{0, {0}}}, 6, true, true, {{8}, {{}}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProjectBuilder builder;
-        auto sequence = builder.Sequence(u"S")
-                            .AudioTrack(u"A1", {}, qelmediatypes::CreateMultichannelChannelLayout(c.sourceChannels))
-                            .Outputs(0, c.outputs);
-        auto track = Query<BE::IAudioTrack>(InterfaceRef<BE::ITrack>(sequence.Build()->GetAudioTrackGroup()->GetTrack(0)));
+        auto sequence =
+            builder.Sequence(u"S")
+                .AudioTrack(u"A1", {}, qelmediatypes::CreateMultichannelChannelLayout(c.sourceChannels))
+                .Outputs(0, c.outputs);
+        auto track = Query<BE::IAudioTrack>(
+            InterfaceRef<BE::ITrack>(sequence.Build()->GetAudioTrackGroup()->GetTrack(0)));
         ASSERT_FALSE(track.IsEmpty());
         ASSERT_EQ(track->GetOutputAssignment(), c.outputs);
 
@@ -153,7 +203,8 @@ TEST(AudioTrackRouting, SendLimitHoldsAcrossOutputAndLaterSends) {
     auto sequence = builder.Sequence(u"S")
                         .AudioTrack(u"A1", {}, qelmediatypes::CreateMultichannelChannelLayout(4))
                         .Outputs(0, {{0, Range(0, 15)}, {1, {1}}, {2, {2}}, {3, {3}}});
-    auto track = Query<BE::IAudioTrack>(InterfaceRef<BE::ITrack>(sequence.Build()->GetAudioTrackGroup()->GetTrack(0)));
+    auto track =
+        Query<BE::IAudioTrack>(InterfaceRef<BE::ITrack>(sequence.Build()->GetAudioTrackGroup()->GetTrack(0)));
     tbses::MemorySession session;
     auto source = MakeTranslator(session, 1, 4, true, track);
     auto target = MakeTranslator(session, 5, 20, true);
@@ -200,7 +251,8 @@ TEST(AudioTrackRouting, SeventeenTargetsMakeSixteenSends) {
 TEST(AudioTrackRouting, FindSessionTrackIndex) {
     tbses::MemorySession session;
     auto unsplit = MakeTranslator(session, 3, 2, false);
-    EXPECT_EQ(tbs::project::FindSessionTrackIndex(unsplit, {7}), 3u) << "a single session track takes anything";
+    EXPECT_EQ(tbs::project::FindSessionTrackIndex(unsplit, {7}), 3u)
+        << "a single session track takes anything";
     auto split = MakeTranslator(session, 10, 6, true, {}, true);
     EXPECT_EQ(tbs::project::FindSessionTrackIndex(split, {4}), 14u);
     EXPECT_EQ(tbs::project::FindSessionTrackIndex(split, {0, 1}), 16u);

@@ -202,6 +202,9 @@ size_t TrackImpl::GetIndex() const {
     if (!g) return 0;
     for (size_t i = 0; i < g->tracks.size(); ++i)
         if (g->tracks[i].get() == this) return i;
+    // A submix counts among the submixes.
+    for (size_t i = 0; i < g->submixes.size(); ++i)
+        if (g->submixes[i].get() == this) return i;
     return 0;
 }
 
@@ -217,11 +220,26 @@ InterfaceRef<ITrackItem> TrackImpl::GetTrackItemAt(TickTime time) const {
     return {};
 }
 
-int32_t TrackImpl::GetChannelType() const {
+namespace {
+int32_t ChannelTypeOf(const qelmediatypes::AudioChannelLayout& layout) {
     if (layout == qelmediatypes::CreateMonoChannelLayout()) return 0;
     if (layout == qelmediatypes::CreateStereoChannelLayout()) return 1;
     if (layout == qelmediatypes::Create51ChannelLayout()) return 2;
     return 3;
+}
+}  // namespace
+
+int32_t TrackImpl::GetChannelType() const { return ChannelTypeOf(layout); }
+
+InterfaceRef<IAction> TrackImpl::CreateSetTrackModeAction(int32_t mode) {
+    if (mode < 0 || mode > 4) return {};
+    auto self = std::dynamic_pointer_cast<TrackImpl>(GetSharedFromThis());
+    return Ref<IAction>(MakeAction("BE.SetTrackMode", GetProjectImpl(), [self, mode](ChangeSet& changes) -> int32_t {
+        if (self->trackMode == mode) return 0;
+        self->trackMode = mode;
+        changes.modified = true;
+        return 0;
+    }));
 }
 
 InterfaceRef<IComponentChain> TrackImpl::GetComponentChain() const { return Ref<IComponentChain>(chain); }
@@ -259,7 +277,35 @@ std::vector<InterfaceRef<ITrack>> TrackGroupImpl::GetTracks() const {
 InterfaceRef<ISequence> TrackGroupImpl::GetSequence() const { return Ref<ISequence>(sequence.lock()); }
 
 std::shared_ptr<TrackImpl> TrackGroupImpl::AddTrack(const UTF16String& trackName) {
+    auto track = NewTrack(trackName, 1);
+    tracks.push_back(track);
+    return track;
+}
+
+std::shared_ptr<TrackImpl> TrackGroupImpl::AddSubmixTrack(const UTF16String& trackName) {
+    auto track = NewTrack(trackName, 2);
+    submixes.push_back(track);
+    return track;
+}
+
+std::shared_ptr<TrackImpl> TrackGroupImpl::SetMasterTrack(const UTF16String& trackName) {
+    master = NewTrack(trackName, 3);
+    return master;
+}
+
+int32_t TrackGroupImpl::GetMasterChannelType() const { return ChannelTypeOf(layout); }
+
+std::vector<InterfaceRef<ITrack>> TrackGroupImpl::GetSubmixTracks() const {
+    std::vector<InterfaceRef<ITrack>> result;
+    for (const auto& t : submixes) result.push_back(Ref<ITrack>(t));
+    return result;
+}
+
+InterfaceRef<ITrack> TrackGroupImpl::GetMasterTrack() const { return master ? Ref<ITrack>(master) : InterfaceRef<ITrack>(); }
+
+std::shared_ptr<TrackImpl> TrackGroupImpl::NewTrack(const UTF16String& trackName, int32_t kind) {
     auto track = MakeObject<TrackImpl>();
+    track->trackKind = kind;
     track->mediaType = mediaType;
     track->name = trackName;
     track->layout = layout;
@@ -267,7 +313,6 @@ std::shared_ptr<TrackImpl> TrackGroupImpl::AddTrack(const UTF16String& trackName
     if (auto s = sequence.lock()) track->trackId = s->NextTrackID();
     track->SetProjectImpl(GetProjectImpl());
     track->chain->SetProjectImpl(GetProjectImpl());
-    tracks.push_back(track);
     return track;
 }
 

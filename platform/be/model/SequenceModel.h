@@ -399,6 +399,7 @@ public:
     int32_t GetMediaType() const override { return mediaType; }
     UTF16String GetName() const override { return name; }
     bool IsMuted() const override { return muted; }
+    bool GetSwitch() const override { return switchOn; }
     std::vector<InterfaceRef<ITrackItem>> GetTrackItems() const override;
     InterfaceRef<ITrackItem> GetTrackItemAt(TickTime time) const override;
     int32_t GetTrackKind() const override { return trackKind; }
@@ -411,6 +412,10 @@ public:
     InterfaceRef<IAction> CreateInsertAudioFilterAction(uint32_t position, const InterfaceRef<AR::IAudioFilter>& filter,
                                                         bool postFader) override;
     InterfaceRef<IComponent> GetVolumeComponent() const override;
+    uint32_t GetOutputTrackID() const override { return outputTrackId; }
+    int32_t GetTrackMode() const override { return trackMode; }
+    InterfaceRef<IAction> CreateSetTrackModeAction(int32_t mode) override;
+    bool GetState(uint32_t which) const override { return which < 2 && states[which]; }
 
     /// Places an item in time order and makes it this track's.
     void InsertItem(const std::shared_ptr<TrackItemImpl>& item);
@@ -433,6 +438,10 @@ public:
     bool hasPanner = true;
     /// The track's own panner, made with the track; it learns its track when first handed out.
     std::shared_ptr<PannerImpl> panner;
+    uint32_t outputTrackId = 0;
+    int32_t trackMode = 0;
+    bool states[2] = {true, true};
+    bool switchOn = true;
 
 private:
     mutable std::once_flag pannerLinked_;
@@ -454,6 +463,10 @@ public:
     int32_t GetFieldType() const override { return fieldType; }
     TickTime GetDuration() const override;
     int32_t GetMasterChannelCount() const override { return int32_t(layout.size()); }
+    int32_t GetMasterChannelType() const override;
+    uint32_t GetMasterChannelValue() const override { return masterChannelValue; }
+    std::vector<InterfaceRef<ITrack>> GetSubmixTracks() const override;
+    InterfaceRef<ITrack> GetMasterTrack() const override;
     qelmediatypes::PixelAspectRatio GetPixelAspectRatio() const override { return pixelAspectRatio; }
     qelcore::geom::RectT<int> GetFrameRect() const override { return {0, 0, width, height}; }
     MF::WorkingSpace::Type GetWorkingSpace() const override { return workingSpace; }
@@ -462,6 +475,11 @@ public:
 
     /// A new empty track at the end (ids unique in the sequence).
     std::shared_ptr<TrackImpl> AddTrack(const UTF16String& name);
+    /// A new submix (kind 2) after the others, or the master (kind 3, replacing any), with
+    /// the group's layout; ids unique in the sequence.
+    std::shared_ptr<TrackImpl> AddSubmixTrack(const UTF16String& name);
+    std::shared_ptr<TrackImpl> SetMasterTrack(const UTF16String& name);
+    std::shared_ptr<TrackImpl> NewTrack(const UTF16String& name, int32_t kind);
 
     int32_t mediaType = kMediaType_Audio;
     qelmediatypes::FrameRate frameRate{0};
@@ -475,6 +493,9 @@ public:
     TickTime rangeStart{0};
     TickTime rangeEnd{0};
     std::vector<std::shared_ptr<TrackImpl>> tracks;
+    std::vector<std::shared_ptr<TrackImpl>> submixes;
+    std::shared_ptr<TrackImpl> master;
+    uint32_t masterChannelValue = 0;
     std::weak_ptr<SequenceImpl> sequence;
 };
 

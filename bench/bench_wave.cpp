@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "RunTimesReporter.h"
 #include "rendering/WaveFile.h"
 
 namespace {
@@ -253,13 +254,8 @@ WAVE_BENCH(Read, int24_sndfile, 1, false);
 WAVE_BENCH(Read, int24_plain, 2, false);
 WAVE_BENCH(Read, int24_memory, 3, false);
 
-// Keeps each run's time per iteration so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public RunTimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
     // Every row against its floor: the plain write for writes, the memory copy for reads.
     void PrintRatios() const {
         std::printf("\n%-12s %9s %9s %9s %9s %9s %11s %11s %11s\n", "row", "ours ms", "sf ms", "plain ms",
@@ -267,8 +263,7 @@ public:
         for (const char* op : {"Write", "Read"})
             for (const char* kind : {"float", "int24"}) {
                 auto t = [&](const char* who) {
-                    auto it = seconds_.find(std::string(op) + "/" + kind + "_" + who + "/min_time:1.000/real_time");
-                    return it == seconds_.end() ? NAN : it->second;
+                    return TimeOf(std::string(op) + "/" + kind + "_" + who + "/min_time:1.000/real_time");
                 };
                 const double ours = t("ours"), sf = t("sndfile"), plain = t("plain"), memory = t("memory");
                 const double floor = std::string(op) == "Write" ? plain : memory;
@@ -277,9 +272,6 @@ public:
                             sf / floor, plain / floor);
             }
     }
-
-private:
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "RunTimesReporter.h"
 #include "translation/XMPClient.h"
 
 namespace {
@@ -60,28 +61,20 @@ void Toolkit(benchmark::State& state, bool flat) {
 }
 
 // Prints each toolkit row against its expat floor after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public RunTimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
     void PrintRatios() const {
         std::printf("\n%-16s %12s %12s %10s\n", "row", "toolkit ms", "expat ms", "ratio");
         for (const char* kind : {"flat", "fields"})
             for (const char* count : {"10000", "80000"}) {
                 auto t = [&](const char* who) {
-                    auto it = seconds_.find(std::string(who) + "/" + kind + "/" + count);
-                    return it == seconds_.end() ? NAN : it->second;
+                    return TimeOf(std::string(who) + "/" + kind + "/" + count);
                 };
                 const double ours = t("Toolkit"), floor = t("ExpatOnly");
                 std::printf("%-16s %12.1f %12.1f %10.2f\n", (std::string(kind) + " " + count).c_str(), ours, floor,
                             ours / floor);
             }
     }
-
-private:
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+/// The console reporter, keeping each run's time per iteration so that a program can print
+/// its rows against their floors after the table.
+class RunTimesReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    /// The time of the run of that name; NaN when it did not run.
+    double TimeOf(const std::string& name) const {
+        const auto it = seconds_.find(name);
+        return it == seconds_.end() ? NAN : it->second;
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};

@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <string>
 
+#include <tbs/project/PannerTranslation.h>
+#include <tbs/project/ParamTranslation.h>
+
 #include "qelcore/Localizer.h"
 #include "qelcore/StringConversion.h"
+#include "translation/ComponentChains.h"
 #include "translation/TrackHelpers.h"
 
 namespace tbs::project {
+
+using qelcore::classref::Query;
+
 namespace {
 
 constexpr const char* kRoutingToSendsKey =
@@ -137,6 +144,34 @@ void RouteTrackOutput(AudioTrackTranslator& source, const AudioTrackTranslator& 
                     kRoutingToSendsKey, SourceTrackName(source), Decimal(firstOutputs.size())));
             AddSends(source, {channel}, firstOutputs, target, sends, context);
         }
+    }
+}
+
+void TranslateSendComponent(AudioTrackTranslator& source, const InterfaceRef<BE::IAudioTrack>& track,
+                            const InterfaceRef<BE::IAudioSendComponent>& send,
+                            const AudioTrackTranslator& target,
+                            const boost::intrusive_ptr<ReadTranslationContext>& context) {
+    if (send.IsEmpty() || track.IsEmpty()) return;
+    InterfaceRef<BE::IComponentChain> chain;
+    if (!GetComponentChain(track, chain)) return;
+
+    std::vector<tbsdk::InterfacePtr<tbses::IEditSend>> sends;
+    for (const auto& [index, entry] : source.GetSessionTracks())
+        AddSends(source, entry.channels, entry.channels, target, sends, context);
+
+    const auto component = Query<BE::IComponent>(send);
+    const bool preFader = NoConfigComponentBefore(component, chain);
+    const auto panner = send->GetPannerComponent();
+    const bool pannerHasConfig = !Query<BE::IAudioComponentConfig>(panner).IsEmpty();
+    for (const auto& sessionSend : sends) {
+        sessionSend->SetPreFader(preFader);
+        if (pannerHasConfig) {
+            tbsdk::InterfacePtr<tbses::IEditAudioComponent> panTarget(sessionSend->GetPanTarget());
+            ReadPannerComponent(panner, context, panTarget.Get());
+        }
+        if (tbsdk::InterfacePtr<tbses::IEditSendParameters> parameters(sessionSend->GetParameters());
+            parameters)
+            ReadBoolParamToLane(send, context, parameters.Get());
     }
 }
 

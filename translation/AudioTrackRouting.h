@@ -7,6 +7,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "be/AudioMixing.h"
 #include "tbs/project/TranslationContext.h"
 #include "translation/AudioTrackTranslator.h"
 
@@ -44,5 +45,13 @@ void AddSends(AudioTrackTranslator& source, const ChannelList& channels, const C
 /// Connects the source track's output assignment to the target's session tracks.
 void RouteTrackOutput(AudioTrackTranslator& source, const AudioTrackTranslator& target,
                       const boost::intrusive_ptr<ReadTranslationContext>& context);
+/// A send component of the source's track as sends of each of its session tracks to the
+/// target's session tracks with the same channels: pre-fader unless an audio-configuration
+/// component lies before it in the track's chain, with the send's pan, level and switch.
+/// Nothing for an empty send or track, or a track without chain.
+void TranslateSendComponent(AudioTrackTranslator& source, const InterfaceRef<BE::IAudioTrack>& track,
+                            const InterfaceRef<BE::IAudioSendComponent>& send,
+                            const AudioTrackTranslator& target,
+                            const boost::intrusive_ptr<ReadTranslationContext>& context);
 
 }  // namespace tbs::project

@@ -4,6 +4,9 @@
 #include <map>
 #include <vector>
 
+#include <tbs/project/TranslationContext.h>
+#include <boost/intrusive_ptr.hpp>
+
 #include "be/Sequence.h"
 #include "qelcore/InterfaceRef.h"
 #include "tbsdk/InterfacePtr.h"
@@ -23,6 +26,9 @@ struct SessionTrackEntry {
 /// What the read side knows of one back-end audio track: the session tracks made for it
 /// (by session index) and, while its output and sends are routed, the send containers and
 /// the number of sends made per session track. Copies share the session objects.
+///
+/// A track becomes one session track, or, when it is a multichannel track of more than two
+/// channels, one mono session track per channel (a master also gets a stereo bus after them).
 class AudioTrackTranslator {
 public:
     AudioTrackTranslator(uint32_t firstSessionIndex, InterfaceRef<BE::IAudioTrack> track,
@@ -32,6 +38,11 @@ public:
     AudioTrackTranslator(const AudioTrackTranslator&) = default;
     AudioTrackTranslator& operator=(const AudioTrackTranslator&) = default;
 
+    /// Makes this track's session tracks and translates each (settings, automation, effects,
+    /// clips). The OR of the session tracks' results; 8 alone once one was aborted, which
+    /// stops the walk.
+    int Translate(const boost::intrusive_ptr<ReadTranslationContext>& context);
+
     uint32_t GetFirstSessionIndex() const { return firstSessionIndex_; }
     uint32_t GetSessionTrackCount() const { return sessionTrackCount_; }
     uint32_t GetChannelCount() const { return channelCount_; }
@@ -40,12 +51,13 @@ public:
     ChannelList GetBusChannels() const { return busChannels_; }
     bool HasBus() const { return !busChannels_.empty(); }
 
-    /// Records a session track made for this track; the count follows the entries.
+    /// Records a session track made for this track.
     void AddSessionTrack(uint32_t sessionIndex, tbsdk::InterfacePtr<tbses::IEditAudioTrack> track,
                          ChannelList channels) {
         sessionTracks_[sessionIndex] = {std::move(track), std::move(channels)};
-        sessionTrackCount_ = uint32_t(sessionTracks_.size());
     }
+    /// 1, or the channel count of a split track (also when the session gave fewer tracks).
+    void SetSessionTrackCount(uint32_t count) { sessionTrackCount_ = count; }
     void SetChannelCount(uint32_t count) { channelCount_ = count; }
     void SetBusChannels(ChannelList channels) { busChannels_ = std::move(channels); }
 
@@ -54,6 +66,16 @@ public:
         return sendContainers_;
     }
     std::map<uint32_t, uint32_t>& SendCounts() { return sendCounts_; }
+
+protected:
+    /// The session track(s) of this track: one carrying every channel, else SplitTrack or
+    /// SplitMasterTrack (with the adaptive-tracks warning).
+    virtual void CreateSessionTracks(const boost::intrusive_ptr<ReadTranslationContext>& context);
+    /// One mono session track per channel, named "<track> [Ch n]".
+    virtual void SplitTrack();
+    /// One mono submix per channel, each output to a stereo bus after them that carries the
+    /// master's name; with an even channel count they pan hard left and right in turn.
+    virtual void SplitMasterTrack();
 
 private:
     uint32_t firstSessionIndex_ = 0;

@@ -127,6 +127,19 @@ bool HasTimeVaryingComponentParams(const ComponentOwnerRef& owner) {
     return false;
 }
 
+bool CheckAllComponentParams(const ComponentOwnerRef& owner) {
+    std::vector<InterfaceRef<BE::IComponent>> components;
+    if (!GetChainComponents(owner, components)) return false;
+    for (const auto& component : components) {
+        if (component.IsEmpty()) continue;
+        std::vector<InterfaceRef<BE::IComponentParam>> params;
+        component->GetParams(params);
+        for (const auto& param : params)
+            if (param.IsEmpty() || !param->HasCurrentValueHandle()) return false;
+    }
+    return true;
+}
+
 bool IsComponentBypassed(const InterfaceRef<BE::IComponent>& component) {
     if (component.IsEmpty()) return false;
     if (component->IsBypassed()) return true;

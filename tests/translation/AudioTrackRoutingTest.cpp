@@ -28,6 +28,7 @@ AudioTrackTranslator MakeTranslator(tbses::MemorySession& session, uint32_t firs
     auto edit = session.Edit();
     AudioTrackTranslator translator(first, std::move(track), edit);
     translator.SetChannelCount(channels);
+    translator.SetSessionTrackCount(split ? channels : 1);
     uint32_t index = first;
     auto add = [&](ChannelList carried) {
         translator.AddSessionTrack(index,

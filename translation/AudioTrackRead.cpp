@@ -1,0 +1,230 @@
+#include "translation/AudioTrackRead.h"
+
+#include <tbs/project/IProgressDescription.h>
+#include <tbs/project/PannerTranslation.h>
+#include <tbs/project/ParamTranslation.h>
+
+#include <algorithm>
+#include <map>
+
+#include "be/AudioMixing.h"
+#include "frame/ScopedProgressPhase.h"
+#include "frame/StaticConstants.h"
+#include "qelcore/Localizer.h"
+#include "translation/AudioTrackRouting.h"
+#include "translation/AudioTrackTranslator.h"
+#include "translation/BackendAccess.h"
+#include "translation/ClipQueries.h"
+#include "translation/ComponentChains.h"
+#include "translation/FadeTranslation.h"
+#include "translation/TrackHelpers.h"
+
+namespace tbs::project {
+
+using qelcore::classref::Query;
+
+namespace {
+
+constexpr const char* kTranslatingTrackKey =
+    "$$$/SessionPlugIns/KdprojNative/TranslatingTracksProgress=Translating Track #{quot}@0#{quot}";
+
+constexpr int32_t kMultichannelType = 3;
+constexpr int kKeyframesShownStyle = 2;
+constexpr int kMinSessionTrackHeight = 134;
+constexpr int kKeyframeAreaHeight = 50;
+constexpr uint32_t kMasterKind = 3;
+
+/// The session's master setting: a multichannel master's count when mono or stereo, else
+/// stereo; any other master's own value as it is.
+uint32_t MasterChannelSetting(const InterfaceRef<BE::IAudioTrackGroup>& group) {
+    if (group->GetMasterChannelType() != kMultichannelType) return group->GetMasterChannelValue();
+    const int32_t count = group->GetMasterChannelCount();
+    return count == 1 || count == 2 ? uint32_t(count) : 2;
+}
+
+/// How many session indices a track takes: one per channel when it is split.
+uint32_t SessionIndicesTaken(const InterfaceRef<BE::IAudioTrack>& track) {
+    const uint32_t channels = GetAudioTrackChannelCount(track);
+    return track->GetChannelType() > 2 && channels > 2 ? channels : 1;
+}
+
+void DescribeTrack(const InterfaceRef<IProgressDescription>& description,
+                   const InterfaceRef<BE::IAudioTrack>& track) {
+    if (description.IsEmpty()) return;
+    description->SetDescription(
+        qelcore::config::LocalizeAndReplace(kTranslatingTrackKey, GetTrackName(Query<BE::ITrack>(track))));
+}
+
+/// The second pass for one track: its output assignment, then each of its send components.
+void RouteTrack(const InterfaceRef<BE::IAudioTrack>& track,
+                std::map<uint32_t, AudioTrackTranslator>& translators,
+                const boost::intrusive_ptr<ReadTranslationContext>& context) {
+    const uint32_t targetId = track->GetOutputTrackID();
+    if (targetId == 0) return;
+    auto source = translators.find(Query<BE::ITrack>(track)->GetID());
+    auto target = translators.find(targetId);
+    if (source == translators.end() || target == translators.end()) return;
+    RouteTrackOutput(source->second, target->second, context);
+
+    std::vector<InterfaceRef<BE::IComponent>> components;
+    GetChainComponents(track, components);
+    for (const auto& component : components) {
+        auto send = Query<BE::IAudioSendComponent>(component);
+        if (send.IsEmpty()) continue;
+        auto sendTarget = translators.find(send->GetTargetTrackID());
+        if (sendTarget != translators.end())
+            TranslateSendComponent(source->second, track, send, sendTarget->second, context);
+    }
+}
+
+}  // namespace
+
+uint32_t ToSessionTrackType(uint32_t kind) { return kind >= 1 && kind <= 3 ? kind : 1000; }
+
+int SessionTrackHeight(int expandedHeight, bool keyframesShown) {
+    return std::max(expandedHeight, kMinSessionTrackHeight) + (keyframesShown ? kKeyframeAreaHeight : 0);
+}
+
+bool ShowsTrackKeyframes(const InterfaceRef<BE::IAudioTrack>& track) {
+    auto properties = Query<BE::IProperties>(track);
+    int style = 0;
+    // A style of another type (a damaged project) reads as absent.
+    if (!ReadOfOwnType(
+            [&] { return GetIntProperty(properties, tbs::constants::kTrackAudioKeyframeStyle, style); }))
+        return false;
+    return style == kKeyframesShownStyle && CheckAllComponentParams(track);
+}
+
+std::vector<InterfaceRef<BE::IAudioTrack>> CollectAudioTracks(
+    const InterfaceRef<BE::IAudioTrackGroup>& group) {
+    std::vector<InterfaceRef<BE::IAudioTrack>> tracks;
+    if (group.IsEmpty()) return tracks;
+    auto add = [&](const InterfaceRef<BE::ITrack>& track) {
+        auto audio = Query<BE::IAudioTrack>(track);
+        if (!audio.IsEmpty()) tracks.push_back(std::move(audio));
+    };
+    if (auto trackGroup = Query<BE::ITrackGroup>(group); !trackGroup.IsEmpty())
+        for (const auto& track : trackGroup->GetTracks()) add(track);
+    for (const auto& track : group->GetSubmixTracks()) add(track);
+    add(group->GetMasterTrack());
+    return tracks;
+}
+
+int ReadAudioTracks(const InterfaceRef<BE::IAudioTrackGroup>& group,
+                    tbsdk::InterfacePtr<tbses::IEditSession>& session,
+                    boost::intrusive_ptr<ReadTranslationContext>& context) {
+    if (group.IsEmpty() || !session || !context) return 0;
+    session->SetMasterChannels(MasterChannelSetting(group));
+
+    const auto tracks = CollectAudioTracks(group);
+    const auto description = Query<IProgressDescription>(context->progress);
+    ScopedProgressPhase phase(context->progress, 1, tracks.size());
+
+    std::map<uint32_t, AudioTrackTranslator> translators;
+    uint32_t next = GetFirstSessionTrackIndex();
+    for (const auto& track : tracks) {
+        DescribeTrack(description, track);
+        AudioTrackTranslator translator(next, track, session);
+        const int result = translator.Translate(context);
+        translators.emplace(Query<BE::ITrack>(track)->GetID(), translator);
+        next += SessionIndicesTaken(track);
+        if (result & kTranslationAborted) return kTranslationAborted;
+        if (result != 0) return result;
+    }
+    for (const auto& track : tracks) RouteTrack(track, translators, context);
+    return 0;
+}
+
+int TranslateSessionTrack(const InterfaceRef<BE::IAudioTrack>& track,
+                          const boost::intrusive_ptr<ReadTranslationContext>& context,
+                          tbses::IEditAudioTrack* sessionTrack) {
+    if (track.IsEmpty() || sessionTrack == nullptr) return 2;
+    auto asTrack = Query<BE::ITrack>(track);
+    if (asTrack.IsEmpty()) return 1;
+
+    sessionTrack->SetTargeted(IsTrackTargeted(asTrack));
+    sessionTrack->SetSplit(context->trackIsSplit);
+    sessionTrack->SetMode(uint32_t(PermuteEnumForward(uint32_t(track->GetTrackMode()))));
+    const bool shown = ShowsTrackKeyframes(track);
+    sessionTrack->SetHeight(SessionTrackHeight(GetTrackExpandedHeight(asTrack), shown));
+    sessionTrack->SetKeyframesShown(shown);
+
+    const auto panner = track->GetPannerComponent();
+    int result = ReadActiveComponent(Query<BE::IComponent>(panner), asTrack, sessionTrack, context);
+    sessionTrack->SetState(0, track->GetState(0));
+    sessionTrack->SetState(1, track->GetState(1));
+
+    // A track without a fader, or a session without the matching part, skips that step.
+    if (auto fader = track->GetVolumeComponent(); !fader.IsEmpty()) {
+        if (tbsdk::InterfacePtr<tbses::IEditAudioComponent> onOff(sessionTrack->GetOnOff()); onOff)
+            result |= CopyBoolParamKeyframes(fader, context, onOff.Get());
+        if (tbsdk::InterfacePtr<tbses::IEditAudioComponent> volume(sessionTrack->GetVolume()); volume)
+            result |= ReadFloatParamToLane(fader, context, volume.Get());
+    }
+    // A split master's tracks keep the pans their split gave them.
+    const bool splitMaster = uint32_t(track->GetTrackKind()) == kMasterKind && context->trackIsSplit;
+    if (!splitMaster && !panner.IsEmpty()) {
+        if (tbsdk::InterfacePtr<tbses::IEditAudioComponent> sessionPanner(sessionTrack->GetPanner());
+            sessionPanner)
+            result |= ReadPannerComponent(panner, context, sessionPanner.Get());
+    }
+    if (auto clipTrack = Query<BE::IClipTrack>(track); !clipTrack.IsEmpty())
+        result |= TranslateClipTrackItems(clipTrack, context, sessionTrack);
+    return result;
+}
+
+int TranslateClipTrackItems(const InterfaceRef<BE::IClipTrack>& clipTrack,
+                            const boost::intrusive_ptr<ReadTranslationContext>& context,
+                            tbses::IEditAudioTrack* sessionTrack) {
+    if (clipTrack.IsEmpty() || !context || sessionTrack == nullptr) return 1;
+    const auto items = clipTrack->GetTrackItems();
+    const auto asTrack = Query<BE::ITrack>(clipTrack);
+    const bool trackSwitch = asTrack.IsEmpty() || asTrack->GetSwitch();
+    const auto progress = context->progress;
+    ScopedProgressPhase phase(progress, 1, items.size());
+    int result = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ChannelRouting routing = GetClipChannelRouting(items[i], context);
+        auto audioItem = Query<BE::IAudioClipTrackItem>(items[i]);
+        if (audioItem.IsEmpty()) {
+            result = 1;
+        } else if (RoutingUsesAnyChannel(context->trackChannels, routing)) {
+            CheckClipCrossfades(items, i, context);
+            if (tbsdk::InterfacePtr<tbses::IEditAudioClip> clip(sessionTrack->NewClip(uint32_t(i))); clip) {
+                clip->SetIndex(uint32_t(i));
+                clip->SetFlag(trackSwitch);
+            }
+        }
+        // The position within the phase, not a step count.
+        if (!progress.IsEmpty() && progress->UpdateProgress(i + 1)) return kTranslationAborted;
+        if (result != 0) break;
+    }
+    return result;
+}
+
+void CheckClipCrossfades(const std::vector<InterfaceRef<BE::ITrackItem>>& items, size_t index,
+                         const boost::intrusive_ptr<ReadTranslationContext>& context) {
+    if (!context || index >= items.size()) return;
+    TrackFadeRecord& record = context->trackFadeRecord;
+    record = {};
+    const auto clip = Query<BE::IClipTrackItem>(items[index]);
+    const InterfaceRef<BE::ITrackItem> previous =
+        index > 0 ? items[index - 1] : InterfaceRef<BE::ITrackItem>();
+    const InterfaceRef<BE::ITrackItem> next =
+        index + 1 < items.size() ? items[index + 1] : InterfaceRef<BE::ITrackItem>();
+    if (auto lead = Query<BE::ITrackItem>(GetClipEdgeTransition(clip, true)); !lead.IsEmpty()) {
+        ClampCrossfadeToClipContent(lead, previous, items[index], context, record.leadingStart,
+                                    record.leadingEnd);
+        if (!previous.IsEmpty() &&
+            GetTrackItemStartFrames(lead, context) < GetTrackItemEndFrames(previous, context))
+            record.previousClipIndex = uint32_t(index - 1);
+    }
+    if (auto trail = Query<BE::ITrackItem>(GetClipEdgeTransition(clip, false)); !trail.IsEmpty()) {
+        ClampCrossfadeToClipContent(trail, items[index], next, context, record.trailingStart,
+                                    record.trailingEnd);
+        if (!next.IsEmpty() && GetTrackItemStartFrames(next, context) < GetTrackItemEndFrames(trail, context))
+            record.nextClipIndex = uint32_t(index + 1);
+    }
+}
+
+}  // namespace tbs::project

@@ -167,7 +167,9 @@ TEST(AudioTrackRead, TrackLayouts) {
         c.build(sequence);
         tbses::MemorySession session;
         auto context = tbs::testsupport::ReadContext48k();
+        const int64_t uses = tbses::testing::GetLiveUseCount();
         EXPECT_EQ(Read(sequence, session, context), 0);
+        EXPECT_EQ(tbses::testing::GetLiveUseCount(), uses) << "every session object taken is given back";
         EXPECT_EQ(Rows(session), c.expected);
         EXPECT_EQ(session.Query()->GetMasterChannels(), c.masterChannels);
         EXPECT_EQ(context->warnings, c.warnings);
@@ -459,7 +461,9 @@ TEST(AudioTrackRead, RoutingAndSends) {
         c.build(builder, sequence);
         tbses::MemorySession session;
         auto context = tbs::testsupport::ReadContext48k();
+        const int64_t uses = tbses::testing::GetLiveUseCount();
         ASSERT_EQ(Read(sequence, session, context), 0);
+        EXPECT_EQ(tbses::testing::GetLiveUseCount(), uses);
         std::map<uint32_t, Connections> actual;
         for (const auto& [index, expected] : c.expected) {
             ASSERT_NE(session.FindTrack(index), nullptr);

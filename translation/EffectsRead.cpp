@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "be/AudioMixing.h"
 #include "be/ComponentEditing.h"
 #include "frame/StaticConstants.h"
 #include "ml/QELAudioFilter.h"
@@ -62,6 +63,43 @@ int ReadClipEffects(const InterfaceRef<BE::ITrackItem>& item, const boost::intru
     if (FindVolumeComponent(item, volume))
         std::erase_if(candidates, [&](const auto& c) { return c.GetShared() == volume.GetShared(); });
     return ReadEffectsRack(std::move(candidates), context, rack);
+}
+
+int ReadTrackEffects(const InterfaceRef<BE::IAudioTrack>& track,
+                     const boost::intrusive_ptr<ReadTranslationContext>& context,
+                     tbses::IEditEffectsRack* rack) {
+    if (track.IsEmpty() || rack == nullptr || !context) return 1;
+    bool preFader = true;
+    int result = 0;
+    std::vector<InterfaceRef<BE::IComponent>> all;
+    GetChainComponents(track, all);
+    // The own component and the fader alone carry no effect.
+    if (all.size() > 2) {
+        const auto own = track->GetTrackComponent();
+        std::vector<InterfaceRef<BE::IComponent>> candidates;
+        for (auto& component : all) {
+            if (!own.IsEmpty() && component.GetShared() == own.GetShared()) continue;
+            if (!Query<BE::IAudioSendComponent>(component).IsEmpty()) continue;
+            candidates.push_back(std::move(component));
+        }
+        const auto fader = track->GetVolumeComponent();
+        const auto at = std::find_if(candidates.begin(), candidates.end(), [&](const auto& c) {
+            return !fader.IsEmpty() && c.GetShared() == fader.GetShared();
+        });
+        if (at != candidates.end()) {
+            const bool first = at == candidates.begin(), last = at + 1 == candidates.end();
+            preFader = last;
+            // One switch serves the whole rack: effects on both sides of the fader go before it.
+            if (!first && !last) {
+                context->AddWarning(qelcore::config::Localizer::Get(kEffectFaderIgnoredWarningKey));
+                preFader = true;
+            }
+            candidates.erase(at);
+        }
+        result = ReadEffectsRack(std::move(candidates), context, rack);
+    }
+    rack->SetPreFader(preFader);
+    return result;
 }
 
 int ReadEffectsRack(std::vector<InterfaceRef<BE::IComponent>> candidates,

@@ -9,8 +9,8 @@
 #include "qelcore/InterfaceRef.h"
 #include "tbses/Session.h"
 
-// Audio effects of a clip's component chain into the session clip's effects rack: one rack
-// effect per audio filter component, in chain order, at most sixteen.
+// Audio effects of a clip's or a track's component chain into the session's effects rack: one
+// rack effect per audio filter component, in chain order, at most sixteen.
 namespace tbs::project {
 
 /// @0 the rack's limit ("16"), @1 the number of candidates handed to the rack.
@@ -25,6 +25,14 @@ inline constexpr const char* kEffectFaderIgnoredWarningKey =
 /// null rack, else ReadEffectsRack's result.
 int ReadClipEffects(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<ReadTranslationContext>& context,
                     tbses::IEditEffectsRack* rack);
+
+/// The track's effects into its rack: its chain without its own component, its sends and its
+/// fader. The rack is post-fader only when every effect follows the fader; effects on both
+/// sides all become pre-fader, with the fader warning. 1 for an empty track or a null rack, 0
+/// for a chain of at most two components, else ReadEffectsRack's result.
+int ReadTrackEffects(const InterfaceRef<BE::IAudioTrack>& track,
+                     const boost::intrusive_ptr<ReadTranslationContext>& context,
+                     tbses::IEditEffectsRack* rack);
 
 /// One rack effect per qualifying candidate (an audio filter component; a built-in channel
 /// volume only when it is modified), with position, bypass, instance id, effect id, display

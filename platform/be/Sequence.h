@@ -179,6 +179,9 @@ public:
     virtual InterfaceRef<IAction> CreateSetTrackModeAction(int32_t mode) = 0;
     /// The track's on/off states 0 and 1 (both on for a new track); false for any other.
     virtual bool GetState(uint32_t which) const = 0;
+    /// The track's own component, which heads its chain and is never an effect: the first
+    /// chain component when it answers IAudioComponentConfig and is no send; empty otherwise.
+    virtual InterfaceRef<IComponent> GetTrackComponent() const = 0;
 };
 
 class ITrackItem : public virtual qelcore::classref::Unknown {

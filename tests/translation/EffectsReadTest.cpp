@@ -121,4 +121,114 @@ TEST(EffectsRead, AnEffectCarriesWhatItsFilterAndHostKnow) {
     EXPECT_EQ(tbs::project::ReadClipEffects(f.sequence.ItemRef(0, 0), f.context, nullptr), 1);
 }
 
+struct TrackRackFixture {
+    TrackRackFixture() : sequence(project.Sequence(u"Seq")) {
+        sequence.AudioTrack(u"A1", {});
+        context->ticksPerFrame = qelmediatypes::TickTime::kTicksPerSecond / 48000;
+        own = project.Component("Track Config", 1, {});
+        own->hasAudioConfig = true;
+        fader = project.Fader(project.FloatParam(1.0f), project.BoolParam(true));
+    }
+    int Read(std::vector<ComponentPtr> chain) {
+        sequence.TrackChain(0, std::move(chain));
+        rack = static_cast<tbses::MemoryEffectsRack*>(session.Track(1).GetEffectsRack());
+        rack->preFader = false;
+        return tbs::project::ReadTrackEffects(Track(), context, rack);
+    }
+    BE::InterfaceRef<BE::IAudioTrack> Track() const {
+        return BE::model::Ref<BE::IAudioTrack>(sequence.AudioTrackImpl(0));
+    }
+    std::vector<std::u16string> Ids() const {
+        std::vector<std::u16string> ids;
+        for (const auto& effect : rack->effects) ids.push_back(Text(effect->component.effectId));
+        return ids;
+    }
+
+    ProjectBuilder project;
+    tbs::testsupport::SequenceBuilder sequence;
+    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context{
+        new tbs::project::ReadTranslationContext};
+    tbses::MemorySession session;
+    tbses::MemoryEffectsRack* rack = nullptr;
+    ComponentPtr own, fader;
+};
+
+// The fader's place among the effects sets the rack's one switch: post-fader only when every
+// effect follows it, pre-fader with a warning when effects lie on both sides. The track's own
+// component, the fader and the sends never become rack effects.
+TEST(EffectsRead, TrackRacksFollowTheFader) {
+    const std::u16string warning = u"One or more track effects have been set from Post- to Pre-Fader.";
+    struct Row {
+        const char* name;
+        std::vector<int> chain;  // 0 the own component, 1 the fader, 2 a send, 10.. effects
+        bool preFader;
+        std::vector<std::u16string> ids;
+        bool warned;
+    } rows[] = {
+        {"fader first", {0, 1, 10, 11, 2}, false, {u"E10", u"E11"}, false},
+        {"fader last", {0, 10, 11, 1, 2}, true, {u"E10", u"E11"}, false},
+        {"fader in the middle", {0, 10, 1, 11, 2}, true, {u"E10", u"E11"}, true},
+        {"no fader", {0, 10, 11}, true, {u"E10", u"E11"}, false},
+        {"own component and fader only", {0, 1}, true, {}, false},
+    };
+    for (const auto& row : rows) {
+        TrackRackFixture f;
+        std::vector<ComponentPtr> chain;
+        for (int c : row.chain) {
+            if (c == 0)
+                chain.push_back(f.own);
+            else if (c == 1)
+                chain.push_back(f.fader);
+            else if (c == 2)
+                chain.push_back(f.project.Send(2, f.project.FloatParam(1.0f), f.project.BoolParam(true)));
+            else
+                chain.push_back(f.project.Effect("E" + std::to_string(c), uint32_t(c)));
+        }
+        EXPECT_EQ(f.Read(chain), 0) << row.name;
+        EXPECT_EQ(f.rack->preFader, row.preFader) << row.name;
+        EXPECT_EQ(f.Ids(), row.ids) << row.name;
+        EXPECT_EQ(f.context->warnings.count(warning), row.warned ? 1u : 0u) << row.name;
+    }
+
+    TrackRackFixture f;
+    EXPECT_EQ(tbs::project::ReadTrackEffects({}, f.context, f.rack), 1);
+    EXPECT_EQ(tbs::project::ReadTrackEffects(f.Track(), f.context, nullptr), 1);
+}
+
+// A track spread over several session tracks carries no channel maps or filter text; a track
+// rack takes sixteen of twenty effects, with the warning, as a clip's does.
+TEST(EffectsRead, SplitTracksAndFullTrackRacks) {
+    for (bool split : {false, true}) {
+        TrackRackFixture f;
+        f.context->trackIsSplit = split;
+        auto hosted = f.project.Effect("Hosted", 7, {f.project.FloatParam(0.75f)});
+        hosted->filter->carriedOver = true;
+        hosted->filter->text = "x";
+        hosted->filter->SetState({9});
+        hosted->filter->hosted = std::make_shared<qelaudiofilterhost::AudioFilter>(
+            true, qelmediatypes::ChannelMap({0, 1}), qelmediatypes::ChannelMap({1, 0}));
+        EXPECT_EQ(f.Read({f.own, hosted, f.fader}), 0);
+        ASSERT_EQ(f.rack->effects.size(), 1u);
+        const auto& effect = *f.rack->effects[0];
+        EXPECT_EQ(effect.component.state, std::vector<uint8_t>{9});
+        EXPECT_EQ(effect.component.values.at(0), 0.75f);
+        EXPECT_EQ(effect.inputs.size(), split ? 0u : 2u) << "split " << split;
+        EXPECT_EQ(effect.outputs.size(), split ? 0u : 2u) << "split " << split;
+        EXPECT_EQ(Text(effect.filterText), split ? u"" : u"x");
+    }
+
+    TrackRackFixture f;
+    std::vector<ComponentPtr> chain{f.own};
+    for (int i = 0; i < 20; ++i) chain.push_back(f.project.Effect("E" + std::to_string(i), uint32_t(10 + i)));
+    chain.push_back(f.fader);
+    EXPECT_EQ(f.Read(chain), 0);
+    EXPECT_EQ(f.rack->effects.size(), 16u);
+    EXPECT_TRUE(f.rack->preFader);
+    EXPECT_EQ(f.context->warnings,
+              std::set<std::u16string>{u"Not all effects could be added to the Effects Rack: "
+                                       u"Tembrel supports a maximum of 16 effects (source has 20 "
+                                       u"effects)."})
+        << "the fader is no candidate";
+}
+
 }  // namespace

@@ -103,6 +103,13 @@ InterfaceRef<IComponent> TrackImpl::GetVolumeComponent() const {
     return {};
 }
 
+InterfaceRef<IComponent> TrackImpl::GetTrackComponent() const {
+    if (!chain || chain->components.empty()) return {};
+    const auto& head = chain->components.front();
+    if (!head || !head->hasAudioConfig || std::dynamic_pointer_cast<SendComponentImpl>(head)) return {};
+    return Ref<IComponent>(head);
+}
+
 InterfaceRef<UnknownBase> TrackItemImpl::GetPannerComponent() const {
     return InterfaceRef<UnknownBase>::FromObject(Ref<IComponent>(panner));
 }

@@ -416,6 +416,7 @@ public:
     int32_t GetTrackMode() const override { return trackMode; }
     InterfaceRef<IAction> CreateSetTrackModeAction(int32_t mode) override;
     bool GetState(uint32_t which) const override { return which < 2 && states[which]; }
+    InterfaceRef<IComponent> GetTrackComponent() const override;
 
     /// Places an item in time order and makes it this track's.
     void InsertItem(const std::shared_ptr<TrackItemImpl>& item);

@@ -1,8 +1,17 @@
 #include "translation/ClipRead.h"
 
+#include <tbs/project/PannerTranslation.h>
+#include <tbs/project/ParamTranslation.h>
+#include <tbs/project/VolumeTranslation.h>
+
+#include "frame/StaticConstants.h"
 #include "qelmediatypes/MediaTypes.h"
 #include "translation/ClipLabelColors.h"
 #include "translation/ClipQueries.h"
+#include "translation/ClipSpeed.h"
+#include "translation/ComponentChains.h"
+#include "translation/EffectsRead.h"
+#include "translation/FadeTranslation.h"
 
 namespace tbs::project {
 
@@ -32,6 +41,30 @@ int TranslateClipInfoOf(const InterfaceRef<BE::ITrackItem>& item, const boost::i
     return 0;
 }
 
+/// The chain component that holds the clip's sound adjustments; empty when there is none.
+InterfaceRef<BE::IComponent> FindAdjustmentsComponent(const InterfaceRef<BE::ITrackItem>& item) {
+    std::vector<InterfaceRef<BE::IComponent>> components;
+    GetChainComponents(item, components);
+    for (auto& component : components)
+        if (!component.IsEmpty() && component->HasID(constants::kAdjustmentsModeID)) return component;
+    return {};
+}
+
+/// The clip's channels onto the session clip's, numbered from 0 in the track's channel order;
+/// a channel the clip does not route takes no number. A stereo clip on a one-channel track
+/// keeps both channels unless the track is split.
+void TranslateChannelSources(const InterfaceRef<BE::ITrackItem>& item,
+                             const boost::intrusive_ptr<ReadTranslationContext>& context,
+                             tbses::IEditAudioClip& clip) {
+    const ChannelRouting routing = GetClipChannelRouting(item, context);
+    std::vector<uint32_t> channels = context->trackChannels;
+    if (channels.size() == 1 && routing.size() == 2 && !context->trackIsSplit) channels.push_back(1);
+    uint32_t n = 0;
+    for (uint32_t channel : channels)
+        if (auto source = routing.find(channel); source != routing.end())
+            clip.SetChannelSource(n++, source->second);
+}
+
 /// The three picture writes: the rate when it is set, the size, the field order.
 void WritePicture(qelmediatypes::FrameRate rate, const qelcore::geom::RectT<int>& rect, int32_t fieldType,
                   tbses::IEditVideoSettings& settings) {
@@ -52,6 +85,57 @@ int TranslateClipInfo(const InterfaceRef<BE::ITrackItem>& item, const boost::int
 int TranslateClipInfo(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<ReadTranslationContext>& context,
                       tbsdk::InterfacePtr<tbses::IEditAudioClip>& clip) {
     return TranslateClipInfoOf(item, context, clip);
+}
+
+int TranslateAudioClipTrackItem(const InterfaceRef<BE::IAudioClipTrackItem>& item,
+                                const boost::intrusive_ptr<ReadTranslationContext>& context,
+                                tbsdk::InterfacePtr<tbses::IEditAudioClip>& clip) {
+    const auto clipItem = Query<BE::IClipTrackItem>(item);
+    const auto trackItem = Query<BE::ITrackItem>(item);
+    const auto audioClip = Query<BE::IAudioClip>(GetClip(trackItem));
+    if (clipItem.IsEmpty() || trackItem.IsEmpty() || audioClip.IsEmpty() || !clip || !context) return 1;
+
+    int result = TranslateClipInfoOf(trackItem, context, clip);
+
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent> state(clip->GetState());
+    result |= CopyBoolParamAsFloat(clipItem, state.Get());
+
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent> volume(clip->GetVolume());
+    result |= ReadParamStaticValue(audioClip->GetGain(), context, volume.Get());
+    if (InterfaceRef<BE::IComponent> volumeComponent; FindVolumeComponent(trackItem, volumeComponent))
+        result |= ReadVolumeLevelKeyframes(volumeComponent, context, volume.Get());
+
+    // The session panner is asked for even when the item has no panner of its own.
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent> pannerTarget(clip->GetPanner());
+    InterfaceRef<qelcore::classref::UnknownBase> panner;
+    if (GetClipPannerComponent(trackItem, panner))
+        result |= ReadPannerComponent(panner, context, pannerTarget.Get());
+    result |= ReadActiveComponent(Query<BE::IComponent>(panner), trackItem, clip.Get(), context);
+
+    tbsdk::InterfacePtr<tbses::IEditEffectsRack> rack(clip->GetEffectsRack());
+    result |= ReadClipEffects(trackItem, context, rack.Get());
+
+    tbsdk::InterfacePtr<tbses::IEditAdjustments> adjustments(clip->GetAdjustments());
+    if (const auto component = FindAdjustmentsComponent(trackItem); !component.IsEmpty() && adjustments)
+        result |= CopyAdjustmentsProperty(component, context, adjustments.Get());
+    // The instance ids belong to this clip's effects: the next clip starts afresh.
+    context->adjustmentsState.clear();
+
+    tbsdk::InterfacePtr<tbses::IEditStretch> stretch(clip->GetStretch());
+    if (stretch) result |= TranslateClipSpeed(clipItem, context, stretch);
+
+    TranslateChannelSources(trackItem, context, *clip);
+
+    result |= TranslateClipFades(clipItem, context, clip);
+    return result;
+}
+
+bool GetClipPannerComponent(const InterfaceRef<BE::ITrackItem>& item,
+                            InterfaceRef<qelcore::classref::UnknownBase>& panner) {
+    const auto audioItem = Query<BE::IAudioClipTrackItem>(item);
+    if (audioItem.IsEmpty()) return false;
+    panner = audioItem->GetPannerComponent();
+    return !panner.IsEmpty();
 }
 
 int TranslateVideoClipTrackItem(const InterfaceRef<BE::ITrackItem>& item,

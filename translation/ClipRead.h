@@ -3,13 +3,15 @@
 #include <boost/intrusive_ptr.hpp>
 #include <tbs/project/TranslationContext.h>
 
+#include "be/AudioMixing.h"
 #include "be/Sequence.h"
 #include "qelcore/InterfaceRef.h"
 #include "tbsdk/InterfacePtr.h"
 #include "tbses/Session.h"
 
-// A back-end track item into a session clip: what audio and video clips share, and the
-// picture settings of video clips and of a sequence placed as one video clip.
+// A back-end track item into a session clip: what audio and video clips share, the sound of
+// audio clips, and the picture settings of video clips and of a sequence placed as one video
+// clip.
 namespace tbs::project {
 
 /// Name, start, duration, source offset, option 0, the file index of its media (or of the
@@ -18,6 +20,20 @@ int TranslateClipInfo(const InterfaceRef<BE::ITrackItem>& item, const boost::int
                       tbsdk::InterfacePtr<tbses::IEditClip>& clip);
 int TranslateClipInfo(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<ReadTranslationContext>& context,
                       tbsdk::InterfacePtr<tbses::IEditAudioClip>& clip);
+
+/// An audio clip track item into its session clip, in this order: clip information, state,
+/// gain, volume keys, panner, active automation, effects, adjustments, speed, channel sources
+/// and fades. Every step runs whatever the others answer, and each session getter is called
+/// once, in step order. 1 when the item is no clip item of an audio clip or the session clip
+/// is missing; else the OR of the steps' results.
+int TranslateAudioClipTrackItem(const InterfaceRef<BE::IAudioClipTrackItem>& item,
+                                const boost::intrusive_ptr<ReadTranslationContext>& context,
+                                tbsdk::InterfacePtr<tbses::IEditAudioClip>& clip);
+
+/// The item's panner, when it is an audio clip track item (`panner` untouched otherwise); true
+/// when `panner` then holds a component.
+bool GetClipPannerComponent(const InterfaceRef<BE::ITrackItem>& item,
+                            InterfaceRef<qelcore::classref::UnknownBase>& panner);
 
 /// The clip information and the item's video segments. 1 when the item is no track item or
 /// the clip is missing, else the clip information's result.

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <mutex>
 
+#include "ml/RenderedAudioSourceMessages.h"
+#include "qelcore/Messaging.h"
+
 namespace ML {
 namespace {
 
@@ -13,6 +16,7 @@ struct MixerControls {
     std::mutex mutex;
     std::vector<testing::MixerStart> starts;
     std::vector<uint32_t> silent;
+    std::vector<float> startProgress;
     std::atomic<int32_t> startResult{0};
     std::atomic<int64_t> abortAfter{-1};
     std::atomic<size_t> made{0};
@@ -33,10 +37,6 @@ CompilerMixer::CompilerMixer(qelcore::classref::InterfaceRef<BE::IAudioRenderabl
       layout_(std::move(layout)),
       position_(start),
       quality_(quality) {
-    if (renderable_) {
-        placed_ = renderable_->GetPlacedAudio();
-        end_ = renderable_->GetDuration();
-    }
     Controls().made.fetch_add(1);
 }
 
@@ -49,8 +49,37 @@ int32_t CompilerMixer::Start(uint32_t count, qelcore::classref::InterfaceRef<MF:
     }
     const int32_t result = controls.startResult.load();
     abort_ = std::move(abort);
-    started_ = result >= 0 && renderable_ && rate_.GetTicks() > 0 && !rate_.IsUnset();
-    return started_ ? result : std::min<int32_t>(result, -1);
+    started_ = false;
+    placed_.clear();
+    if (result < 0 || !renderable_ || rate_.GetTicks() <= 0 || rate_.IsUnset()) return std::min<int32_t>(result, -1);
+
+    std::vector<float> fractions;
+    {
+        std::lock_guard lock(controls.mutex);
+        fractions = controls.startProgress;
+    }
+    const auto aborted = [this] { return abort_ && abort_->GetAbort(); };
+    const auto report = [&station](float fraction) {
+        qelcore::messaging::BroadcastMessage(station, RenderedAudioSourceProcessingProgress(fraction));
+    };
+    // Preparing a source is taking its placement (and with it the reader of its media).
+    auto placed = renderable_->GetPlacedAudio();
+    if (fractions.empty()) {
+        for (size_t i = 0; i < placed.size(); ++i) {
+            if (aborted()) return -1;
+            report(float(double(i + 1) / double(placed.size())));
+        }
+    } else {
+        for (float fraction : fractions) {
+            if (aborted()) return -1;
+            report(fraction);
+        }
+    }
+    if (aborted()) return -1;
+    placed_ = std::move(placed);
+    end_ = renderable_->GetDuration();
+    started_ = true;
+    return result;
 }
 
 void CompilerMixer::GetNextBuffer(dsp::AudioBuffer& buffer) {
@@ -97,6 +126,11 @@ std::vector<MixerStart> GetMixerStarts() {
 
 void SetMixerStartResult(int32_t result) { Controls().startResult.store(result); }
 
+void SetMixerStartProgress(std::vector<float> fractions) {
+    std::lock_guard lock(Controls().mutex);
+    Controls().startProgress = std::move(fractions);
+}
+
 void SetMixerSilentChannels(std::vector<uint32_t> channels) {
     std::lock_guard lock(Controls().mutex);
     Controls().silent = std::move(channels);
@@ -111,6 +145,7 @@ void ResetCompilerMixer() {
     std::lock_guard lock(controls.mutex);
     controls.starts.clear();
     controls.silent.clear();
+    controls.startProgress.clear();
     controls.startResult.store(0);
     controls.abortAfter.store(-1);
     controls.made.store(0);

@@ -24,8 +24,11 @@ public:
     CompilerMixer(const CompilerMixer&) = delete;
     CompilerMixer& operator=(const CompilerMixer&) = delete;
 
-    /// Prepares rendering; `count` and `flag` are recorded only. Answers 0, or a negative code
-    /// (the mixer then delivers nothing). `abort` is polled before every buffer.
+    /// Prepares the renderable's sources, sending RenderedAudioSourceProcessingProgress to
+    /// `station` synchronously on the calling thread after each one; `count` and `flag` are
+    /// recorded only. Answers 0, or a negative code (the mixer then delivers nothing): no
+    /// renderable, no usable rate, or `abort` seen during the preparation. `abort` is also
+    /// polled before every buffer.
     int32_t Start(uint32_t count, qelcore::classref::InterfaceRef<MF::IAbort> abort,
                   const qelcore::utility::ImmutableString& station, bool flag);
 
@@ -62,6 +65,9 @@ struct MixerStart {
 std::vector<MixerStart> GetMixerStarts();
 /// What Start answers from now on (default 0).
 void SetMixerStartResult(int32_t result);
+/// The progress fractions every Start sends from now on instead of one per source it
+/// prepares (empty: back to that).
+void SetMixerStartProgress(std::vector<float> fractions);
 /// Channels every buffer flags silent (and zeroes) from now on.
 void SetMixerSilentChannels(std::vector<uint32_t> channels);
 /// Each mixer delivers at most `n` buffers, then behaves as aborted (negative: no limit).

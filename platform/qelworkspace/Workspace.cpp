@@ -29,9 +29,11 @@ public:
     Workspace* GetWorkspace() const override {
         return TheSwitches().workspaceMissing.load() ? nullptr : &workspace_;
     }
+    qelui::ui::OS_Window* GetOSWindow() const override { return &osWindow_; }
 
 private:
     mutable HeadlessWorkspace workspace_;
+    mutable qelui::ui::OS_Window osWindow_;
 };
 
 HeadlessWindow& TheWindow() {

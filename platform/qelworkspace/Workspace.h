@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qelui/Drawbot.h"
+#include "qelui/OSWindow.h"
 
 // The application's window tree, as far as dialogs need it: the main window, its workspace
 // (which supplies drawing) and the node that modal dialogs hang from.
@@ -17,6 +18,8 @@ public:
     virtual ~TopLevelWindow() = default;
     /// Null when the window has no workspace.
     virtual Workspace* GetWorkspace() const = 0;
+    /// The operating-system window behind it.
+    virtual qelui::ui::OS_Window* GetOSWindow() const = 0;
 };
 
 /// The parent of a modal dialog (opaque to its users).

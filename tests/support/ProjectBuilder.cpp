@@ -3,6 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "be/MediaFactory.h"
+#include "be/model/MediaModel.h"
+#include "ml/ImporterFactory.h"
 #include "ml/MediaBackend.h"
 #include "qelcore/StringConversion.h"
 
@@ -56,6 +59,31 @@ InterfaceRef<BE::IMasterClip> ProjectBuilder::SyntheticClip(const std::u16string
                                                             const std::u16string& path) {
     ML::testing::SetAcceptedPath(path, true);
     return MediaClip(name, lengthSeconds, 2, false, path);
+}
+
+InterfaceRef<BE::IMasterClip> ProjectBuilder::OpenedMediaClip(const std::u16string& name, const std::u16string& path) {
+    auto& clip = clips_[name];
+    if (clip) return Ref<BE::IMasterClip>(clip);
+    auto factory = InterfaceRef<ML::IMediaInfoFactory>::QueryFrom(ML::ImporterFactory::Create());
+    if (!factory) throw std::runtime_error("no media information factory");
+    InterfaceRef<BE::IMediaInfo> info;
+    MF::BinaryData privateData;
+    std::map<std::u16string, std::u16string> options;
+    bool changed = false;
+    if (factory->CreateMediaInfo(path, {}, {}, {}, qelmediatypes::kPixelAspectRatio_Square, false, changed, info,
+                                 privateData, options, false, false) < 0)
+        throw std::runtime_error("media does not open: " + qelcore::string::UTF16toStdString(path));
+    InterfaceRef<BE::IMedia> media;
+    if (BE::MediaFactory::CreateFileMedia(info, privateData, options, {}, false, false, 0, 0, media) < 0)
+        throw std::runtime_error("no back-end media");
+    auto impl = BE::model::ImplOf<BE::model::MediaImpl>(media);
+    project_->AdoptMedia(impl);
+    auto stream = qelcore::classref::Query<BE::IAudioStream>(media->GetStream(BE::kMediaType_Audio));
+    auto timing = qelcore::classref::Query<BE::IMediaStream>(media->GetStream(BE::kMediaType_Audio));
+    if (!stream || !timing) throw std::runtime_error("media without audio");
+    clip = BE::model::CreateMediaMasterClip(project_, name, impl, timing->GetDuration(), true, false,
+                                            uint32_t(stream->GetChannelLayout().size()));
+    return Ref<BE::IMasterClip>(clip);
 }
 
 InterfaceRef<BE::IMasterClip> ProjectBuilder::PathlessClip(const std::u16string& name, double lengthSeconds) {

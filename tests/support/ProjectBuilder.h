@@ -124,6 +124,10 @@ public:
     /// Media whose path names no file but that the importer registry accepts.
     BE::InterfaceRef<BE::IMasterClip> SyntheticClip(const std::u16string& name, double lengthSeconds,
                                                     const std::u16string& path);
+    /// A master clip of media that the media layer opened from `path` (a synthetic descriptor
+    /// set for it, or a real audio file), so the mixer reads its samples. Its length and
+    /// channel count are the media's first audio stream's. Throws when the path does not open.
+    BE::InterfaceRef<BE::IMasterClip> OpenedMediaClip(const std::u16string& name, const std::u16string& path);
     /// Media without a path.
     BE::InterfaceRef<BE::IMasterClip> PathlessClip(const std::u16string& name, double lengthSeconds);
     /// Makes `clip` the one a ClipSpec of `name` uses.

@@ -39,6 +39,7 @@
 #include "qelscripting/Scripting.h"
 #include "qelmediatypes/MediaTypes.h"
 #include "qelui/Drawbot.h"
+#include "qelui/OSWindow.h"
 #include "qelui/ProgressDialog.h"
 #include "qelworkspace/Workspace.h"
 #include "tbcore/Utility.h"
@@ -73,6 +74,7 @@ void ResetStandIns() {
     tbs::FillRequestTimeStatistic().Clear();
     ML::testing::ResetVideoRenderer();
     ML::testing::ResetCompilerMixer();
+    qelui::ui::testing::ResetOSWindow();
     tethra::testing::ResetORVServer();
     BE::testing::SetXMLStringReaderRegistered(true);
     qelcore::config::testing::ResetInitialization();

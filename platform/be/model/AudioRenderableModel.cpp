@@ -225,6 +225,11 @@ void MixPlacedAudio(const std::vector<PlacedAudio>& placed, TickTime position, q
     for (const auto& p : placed) MixOne(p, position, rate, frames, out, outChannels, touched);
 }
 
+namespace model {
+std::vector<PlacedAudio> PlaceGroupAudio(const InterfaceRef<ITrackGroup>& group) { return PlaceGroup(group, 0); }
+void HashGroupAudio(const InterfaceRef<ITrackGroup>& group, HashValueMixerState& state) { HashGroup(group, state, 0); }
+}  // namespace model
+
 InterfaceRef<UnknownBase> GetSequenceRenderable(const InterfaceRef<ISequence>& sequence, int32_t mediaType) {
     if (!sequence || mediaType != kMediaType_Audio) return {};
     auto group = sequence->GetTrackGroup(kMediaType_Audio);

@@ -259,9 +259,18 @@ void TrackImpl::SortItems() {
 
 void* TrackGroupImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (iid == ids::kIAudioTrackGroup) return mediaType == kMediaType_Audio ? static_cast<IAudioTrackGroup*>(this) : nullptr;
+    if (iid == ids::kIAudioRenderable) return mediaType == kMediaType_Audio ? static_cast<IAudioRenderable*>(this) : nullptr;
     if (iid == ids::kIVideoTrackGroup) return mediaType == kMediaType_Video ? static_cast<IVideoTrackGroup*>(this) : nullptr;
     if (void* p = QueryInterfaces<ITrackGroup>(this, iid)) return p;
     return QueryNode(iid);
+}
+
+std::vector<PlacedAudio> TrackGroupImpl::GetPlacedAudio() const {
+    return PlaceGroupAudio(qelcore::classref::RefTo<ITrackGroup>(const_cast<TrackGroupImpl*>(this)));
+}
+
+void TrackGroupImpl::HashAudioRender(qelcore::utility::HashValueMixerState& state, bool) const {
+    HashGroupAudio(qelcore::classref::RefTo<ITrackGroup>(const_cast<TrackGroupImpl*>(this)), state);
 }
 
 InterfaceRef<ITrack> TrackGroupImpl::GetTrack(size_t index) const {

@@ -448,9 +448,16 @@ private:
     mutable std::once_flag pannerLinked_;
 };
 
-class TrackGroupImpl : public Node, public ITrackGroup, public IAudioTrackGroup, public IVideoTrackGroup {
+/// A track group; an audio group is also the renderable of its audio (IAudioRenderable).
+class TrackGroupImpl : public Node,
+                       public ITrackGroup,
+                       public IAudioTrackGroup,
+                       public IVideoTrackGroup,
+                       public IAudioRenderable {
 public:
     void* QueryMap(const qelcore::utility::Guid& iid) override;
+    std::vector<PlacedAudio> GetPlacedAudio() const override;
+    void HashAudioRender(qelcore::utility::HashValueMixerState& state, bool flag) const override;
     int32_t GetMediaType() const override { return mediaType; }
     size_t GetTrackCount() const override { return tracks.size(); }
     InterfaceRef<ITrack> GetTrack(size_t index) const override;
@@ -596,5 +603,9 @@ std::shared_ptr<SequenceImpl> CreateSequence(const std::shared_ptr<ProjectImpl>&
 /// A clip item on the track using the master clip's clip of the track's media type from `inPoint`.
 std::shared_ptr<TrackItemImpl> AddClipItem(const std::shared_ptr<TrackImpl>& track, const std::shared_ptr<MasterClipImpl>& clip,
                                            TickTime start, TickTime end, TickTime inPoint);
+
+/// The audio of an audio track group as its renderable answers it (AudioRenderableModel.cpp).
+std::vector<PlacedAudio> PlaceGroupAudio(const InterfaceRef<ITrackGroup>& group);
+void HashGroupAudio(const InterfaceRef<ITrackGroup>& group, qelcore::utility::HashValueMixerState& state);
 
 }  // namespace BE::model

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "qelaudiodsp/AudioBuffer.h"
+#include "rendering/WaveFile.h"
+
+// The mixdown of a track item's audio into a wave file.
+namespace tbs::project {
+
+/// What a render answers; every value but kRenderDone is a failure to the caller.
+enum RenderResult : int {
+    kRenderDone = 0,
+    /// A block, header, chunk or file could not be written or committed, or nothing could be
+    /// rendered at all.
+    kRenderFailed = 1,
+    /// A block could not be assembled (channel counts differ, or sample memory is missing).
+    kRenderBlockUnassembled = 2,
+    kRenderAborted = 8,
+    /// The file could not be created (a file error).
+    kRenderFileError = 16,
+};
+
+/// Sample frames mixed and written per block.
+inline constexpr uint32_t kMixdownBlockFrames = 65536;
+
+/// Writes the buffer's use size of frames at sample frame `framePosition` of `writer`,
+/// interleaved and converted from float to the file's sample format (silent channels as the
+/// format's silence), then updates the header. 0 done, 1 write or header update failed, 2
+/// the block could not be assembled (nothing is written).
+int WriteAudioBufferToWaveFile(dsp::AudioBuffer& buffer, uint32_t framePosition, int32_t* writerError,
+                               qelaudiofile::WaveFile* writer);
+
+}  // namespace tbs::project

@@ -16,6 +16,7 @@
 #include "translation/BackendAccess.h"
 #include "translation/ClipQueries.h"
 #include "translation/ComponentChains.h"
+#include "translation/EffectsRead.h"
 #include "translation/FadeTranslation.h"
 #include "translation/TrackHelpers.h"
 
@@ -168,6 +169,8 @@ int TranslateSessionTrack(const InterfaceRef<BE::IAudioTrack>& track,
             sessionPanner)
             result |= ReadPannerComponent(panner, context, sessionPanner.Get());
     }
+    if (tbsdk::InterfacePtr<tbses::IEditEffectsRack> rack(sessionTrack->GetEffectsRack()); rack)
+        result |= ReadTrackEffects(track, context, rack.Get());
     if (auto clipTrack = Query<BE::IClipTrack>(track); !clipTrack.IsEmpty())
         result |= TranslateClipTrackItems(clipTrack, context, sessionTrack);
     return result;

@@ -191,11 +191,18 @@ TEST(AudioTrackRead, EmptyInputsDoNothing) {
     EXPECT_EQ(session.GetTrackCount(), 0u);
 }
 
-/// A fader whose level and switch both vary, so that both session lanes get keys.
+/// The track's own component, a fader whose level and switch both vary (so that both session
+/// lanes get keys) and one effect, "E7".
 void AnimatedFader(ProjectBuilder& builder, SequenceBuilder& sequence, size_t track) {
-    sequence.TrackChain(track, {builder.Fader(builder.FloatParam(0.5f, {KeyAt(0, 0.5f), KeyAt(480, 1.0f)}),
-                                              builder.BoolParam(true, {KeyAt(0, true), KeyAt(960, false)}))});
+    auto own = builder.Component("Track Config", 1, {});
+    own->hasAudioConfig = true;
+    sequence.TrackChain(track, {own,
+                                builder.Fader(builder.FloatParam(0.5f, {KeyAt(0, 0.5f), KeyAt(480, 1.0f)}),
+                                              builder.BoolParam(true, {KeyAt(0, true), KeyAt(960, false)})),
+                                builder.Effect("E7", 7)});
 }
+
+size_t RackEffects(const tbses::MemoryTrack& track) { return track.rack ? track.rack->effects.size() : 0; }
 
 size_t LaneKeys(const std::unique_ptr<tbses::MemoryComponent>& component, uint32_t parameter) {
     if (!component) return 0;
@@ -243,12 +250,14 @@ TEST(AudioTrackRead, SessionTrackSettings) {
     EXPECT_FALSE(tall.keyframesShown);
 
     // Every session track of a split track, and of a split master (its bus too), carries the
-    // track's fader; the ordinary track's also carry its panner, the master's keep their split pans.
+    // track's fader and effects; the ordinary track's also carry its panner, the master's keep their split
+    // pans.
     for (uint32_t i = 1; i <= session.GetTrackCount(); ++i) {
         SCOPED_TRACE(i);
         const auto& track = *session.FindTrack(i);
         EXPECT_EQ(LaneKeys(track.volume, 0), 2u);
         EXPECT_EQ(LaneKeys(track.onOff, 1), 2u);
+        EXPECT_EQ(RackEffects(track), 1u);
         EXPECT_EQ(track.height, i == 1 ? 184 : i == 2 ? 300 : 134);
     }
     for (uint32_t i = 3; i <= 6; ++i) {
@@ -272,7 +281,7 @@ TEST(AudioTrackRead, KeyframesShownNeedsStyleTwoAndParametersThatCanShowThem) {
         auto sequence = builder.Sequence(u"S").AudioTrack(u"A1", {});
         AnimatedFader(builder, sequence, 0);
         SetIntProperty(sequence.AudioTrackImpl(0), tbs::constants::kTrackAudioKeyframeStyle, c.style);
-        sequence.AudioTrackImpl(0)->chain->components[0]->params[1]->hasCurrentValueHandle = c.handles;
+        sequence.AudioTrackImpl(0)->chain->components[1]->params[1]->hasCurrentValueHandle = c.handles;
         EXPECT_EQ(tbs::project::ShowsTrackKeyframes(
                       Query<BE::IAudioTrack>(BE::model::Ref<BE::ITrack>(sequence.AudioTrackImpl(0)))),
                   c.shown);
@@ -287,13 +296,15 @@ TEST(AudioTrackRead, MissingPartsSkipTheirStep) {
         bool fader;
         size_t volumeKeys, onOffKeys;
         bool panner;
+        size_t effects = 1;
     };
     const std::vector<Case> cases = {
         {"session track without panner", "IEditAudioTrack::GetPanner", true, true, 2, 2, false},
         {"session track without volume", "IEditAudioTrack::GetVolume", true, true, 0, 2, true},
         {"session track without on/off", "IEditAudioTrack::GetOnOff", true, true, 2, 0, true},
         {"track without panner", nullptr, false, true, 2, 2, false},
-        {"track without fader", nullptr, true, false, 0, 0, true},
+        {"session track without effects rack", "IEditAudioTrack::GetEffectsRack", true, true, 2, 2, true, 0},
+        {"track without fader", nullptr, true, false, 0, 0, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,6 +326,7 @@ TEST(AudioTrackRead, MissingPartsSkipTheirStep) {
             EXPECT_EQ(LaneKeys(track.volume, 0), c.volumeKeys);
             EXPECT_EQ(LaneKeys(track.onOff, 1), c.onOffKeys);
             EXPECT_EQ(track.panner != nullptr, c.panner);
+            EXPECT_EQ(RackEffects(track), c.effects);
         }
     }
 }

@@ -155,8 +155,8 @@ private:
     qelcore::utility::ImmutableString mediaStation_;
     bool listeningToMedia_ = false;
 
-    // Written under readerLock_ and sourceMutex_ (unique); frame requests only try it shared,
-    // so that they neither wait for a writer nor turn each other away.
+    // Written under readerLock_ and sourceMutex_ (unique); frame requests read them under
+    // the reader lock they only try, other readers under sourceMutex_ (shared).
     std::shared_mutex sourceMutex_;
     InterfaceRef<BE::ISequence> sequence_;
     InterfaceRef<ML::IRenderableSource> videoSource_;

@@ -201,12 +201,13 @@ bool ImporterHostReader::Impl::ReadVideoFrame(const TickTime& time, qelplayer::V
                                               const VideoFrameCallback& callback) {
     const bool pending = IsMediaPending(nullptr);
     const auto reads = videoReads_;
-    // The source is only tried (never waited for while it is made or released) and copied;
-    // nothing is called back while it is held.
+    // The reader lock is only tried, never waited for, and held for the whole request: while
+    // another request, ResetVideoSource or a close holds it, this one gets a still at once.
+    qelcore::threads::RecursiveMutexGuard readerGuard(readerLock_, std::try_to_lock);
     InterfaceRef<ML::IRenderableSource> source;
     size_t videoTracks = 0;
     uint64_t generation = 0;
-    if (std::shared_lock lock(sourceMutex_, std::try_to_lock); lock.owns_lock()) {
+    if (readerGuard) {
         source = videoSource_;
         auto group =
             sequence_ ? sequence_->GetTrackGroup(MF::kMediaType_Video) : InterfaceRef<BE::ITrackGroup>();

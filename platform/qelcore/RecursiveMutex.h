@@ -34,6 +34,9 @@ public:
     explicit RecursiveMutexGuard(RecursiveMutex& mutex, const char* place = nullptr,
                                  std::chrono::milliseconds timeout = RecursiveMutex::kDefaultTimeout)
         : mutex_(mutex), locked_(mutex.Lock(place, timeout)) {}
+    /// Only tries the lock: holds it when it was free (or already this thread's).
+    RecursiveMutexGuard(RecursiveMutex& mutex, std::try_to_lock_t)
+        : mutex_(mutex), locked_(mutex.TryLock()) {}
     ~RecursiveMutexGuard() {
         if (locked_) mutex_.Unlock();
     }

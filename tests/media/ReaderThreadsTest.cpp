@@ -26,32 +26,96 @@ protected:
         if (HasFatalFailure()) return;
         reader_->SetDesiredFrameFormat(testsupport::FrameHeader(8, 8), qelmediatypes::kRenderQuality_High);
     }
-    /// `threads` threads each asking for `each` frames at once.
-    void ReadFromThreads(int threads, int each, FrameCatch& catcher) {
+    /// `threads` threads each asking for `each` frames at once. Requests that meet another
+    /// one holding the reader lock are answered with a still at once, on the asking thread;
+    /// answers how many were.
+    int ReadFromThreads(int threads, int each, FrameCatch& catcher) {
         std::vector<std::thread> readers;
         std::atomic<int> started{0};
+        std::atomic<int> stills{0};
         for (int t = 0; t < threads; ++t)
             readers.emplace_back([&, t] {
+                // Renders call back later on a worker: the callback owns what it uses.
+                const auto self = std::this_thread::get_id();
                 for (int i = 0; i < each; ++i)
                     if (reader_->ReadVideoFrame(TickTime(int64_t(t * each + i) * 10160640000LL), nullptr,
-                                                catcher.Callback()))
+                                                [&stills, self, callback = catcher.Callback()](
+                                                    int result, qelplayer::VideoFrame* frame) {
+                                                    if (std::this_thread::get_id() == self)
+                                                        stills.fetch_add(1);
+                                                    callback(result, frame);
+                                                }))
                         started.fetch_add(1);
             });
         for (auto& r : readers) r.join();
         EXPECT_EQ(started.load(), threads * each);
+        return stills.load();
     }
 };
 
-TEST_F(ReaderThreads, ThreadsReadingWhileRendersAreHeldAreAllPendingThenDone) {
+TEST_F(ReaderThreads, ThreadsReadingWhileRendersAreHeldArePendingOrStillsThenDone) {
     ML::testing::HoldRenders(true);
     FrameCatch catcher;
-    ReadFromThreads(8, 10, catcher);
-    EXPECT_EQ(reader_->GetNumPendingVideoReads(), 80u);
-    EXPECT_EQ(catcher.calls.load(), 0);
+    const int stills = ReadFromThreads(8, 10, catcher);
+    EXPECT_EQ(reader_->GetNumPendingVideoReads(), uint64_t(80 - stills));
+    EXPECT_EQ(catcher.calls.load(), stills);
     ML::testing::HoldRenders(false);
     ASSERT_TRUE(catcher.WaitFor(80));
     EXPECT_TRUE(testsupport::WaitUntilNoPendingReads(*reader_));
     for (size_t i = 0; i < 80; ++i) EXPECT_EQ(catcher.Result(i), 0);
+}
+
+TEST_F(ReaderThreads, RequestWhileAnotherHoldsTheReaderLockGetsABusyStill) {
+    // An inline render calls back inside the first request, which still holds the lock.
+    ML::testing::SetInlineRendering(true);
+    qelplayer::VideoFrame frame;
+    FrameCatch other;
+    std::thread::id otherThread;
+    ASSERT_TRUE(reader_->ReadVideoFrame(TickTime(0), nullptr, [&](int, qelplayer::VideoFrame*) {
+        std::thread([&] {
+            otherThread = std::this_thread::get_id();
+            EXPECT_TRUE(reader_->ReadVideoFrame(TickTime(10160640000LL), &frame, other.Callback()));
+            EXPECT_EQ(other.calls.load(), 1);  // before ReadVideoFrame returned
+        }).join();
+    }));
+    ASSERT_EQ(other.calls.load(), 1);
+    EXPECT_EQ(other.Result(0), 0);
+    EXPECT_EQ(other.Thread(0), otherThread);
+    EXPECT_EQ(ML::testing::GetRenderParamsLog().size(), 1u);  // only the first was rendered
+    testsupport::SeenFrame seen(frame);
+    ASSERT_TRUE(seen.pixels);
+    const auto busy = ML::StaticImageFactory::GetStillColor(2);
+    EXPECT_EQ(seen.Pixel(0, 0)[0], busy.b);
+    EXPECT_EQ(seen.Pixel(0, 0)[1], busy.g);
+    EXPECT_EQ(seen.Pixel(0, 0)[2], busy.r);
+}
+
+TEST_F(ReaderThreads, EveryThreadThatKeepsAskingGetsRealFrames) {
+    constexpr int kThreads = 8;
+    constexpr int kWanted = 20;
+    std::atomic<int> rendered{0};
+    std::vector<int> real(kThreads, 0);
+    std::vector<std::thread> readers;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int t = 0; t < kThreads; ++t)
+        readers.emplace_back([&, t] {
+            const auto self = std::this_thread::get_id();
+            for (int64_t i = 0; real[size_t(t)] < kWanted && std::chrono::steady_clock::now() < end; ++i) {
+                bool still = false;
+                reader_->ReadVideoFrame(TickTime(i * 10160640000LL), nullptr,
+                                        [&, self](int, qelplayer::VideoFrame*) {
+                                            if (std::this_thread::get_id() == self)
+                                                still = true;
+                                            else
+                                                rendered.fetch_add(1);
+                                        });
+                if (!still) ++real[size_t(t)];
+            }
+        });
+    for (auto& r : readers) r.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(real[size_t(t)], kWanted) << "thread " << t;
+    EXPECT_TRUE(testsupport::WaitUntilNoPendingReads(*reader_));
+    EXPECT_EQ(rendered.load(), kThreads * kWanted);
 }
 
 TEST_F(ReaderThreads, CancelWhileRendersAreHeldCallsNothingBack) {
@@ -61,7 +125,7 @@ TEST_F(ReaderThreads, CancelWhileRendersAreHeldCallsNothingBack) {
     std::thread canceller([&] {
         while (reading.load()) reader_->CancelPendingVideoReads();
     });
-    ReadFromThreads(4, 25, catcher);
+    const int stills = ReadFromThreads(4, 25, catcher);
     reading = false;
     canceller.join();
     reader_->CancelPendingVideoReads();
@@ -69,20 +133,25 @@ TEST_F(ReaderThreads, CancelWhileRendersAreHeldCallsNothingBack) {
     EXPECT_EQ(ML::testing::GetQueuedRenderCount(), 0u);
     ML::testing::HoldRenders(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(catcher.calls.load(), 0);
+    EXPECT_EQ(catcher.calls.load(), stills);
 }
 
 TEST_F(ReaderThreads, CallbackMayReadAndCancelAgain) {
     std::atomic<uint64_t> pendingInCallback{0};
     std::atomic<int> inner{0};
+    std::atomic<int> innerStills{0};
     std::promise<void> done;
-    ImporterHostReader::VideoFrameCallback innerCallback = [&](int, qelplayer::VideoFrame*) {
-        inner.fetch_add(1);
-    };
     ASSERT_TRUE(reader_->ReadVideoFrame(TickTime(0), nullptr, [&](int, qelplayer::VideoFrame*) {
         pendingInCallback = reader_->GetNumPendingVideoReads();
         ML::testing::HoldRenders(true);
-        reader_->ReadVideoFrame(TickTime(10160640000LL), nullptr, innerCallback);
+        // While the outer request still holds the reader lock, this one is a busy still,
+        // answered before ReadVideoFrame returns; otherwise it is queued and cancelled.
+        bool returned = false;
+        reader_->ReadVideoFrame(TickTime(10160640000LL), nullptr, [&](int, qelplayer::VideoFrame*) {
+            inner.fetch_add(1);
+            if (!returned) innerStills.fetch_add(1);
+        });
+        returned = true;
         reader_->CancelPendingVideoReads();
         done.set_value();
     }));
@@ -92,7 +161,7 @@ TEST_F(ReaderThreads, CallbackMayReadAndCancelAgain) {
     ML::testing::HoldRenders(false);
     EXPECT_TRUE(testsupport::WaitUntilNoPendingReads(*reader_));
     EXPECT_EQ(pendingInCallback.load(), 1u);  // its own request, still counted
-    EXPECT_EQ(inner.load(), 0);
+    EXPECT_EQ(inner.load(), innerStills.load());
 }
 
 TEST_F(ReaderThreads, CloseVideoWhileThreadsReadLeavesNothingQueued) {
@@ -105,7 +174,8 @@ TEST_F(ReaderThreads, CloseVideoWhileThreadsReadLeavesNothingQueued) {
     for (int t = 0; t < 4; ++t)
         readers.emplace_back([&] {
             for (int i = 0; i < 200; ++i)
-                if (reader_->ReadVideoFrame(TickTime(int64_t(i) * 10160640000LL), nullptr, catcher.Callback()))
+                if (reader_->ReadVideoFrame(TickTime(int64_t(i) * 10160640000LL), nullptr,
+                                            catcher.Callback()))
                     answered.fetch_add(1);
         });
     while (answered.load() < 40) std::this_thread::yield();
@@ -130,20 +200,21 @@ TEST_F(ReaderThreads, DesiredFormatChangesWhileFramesAreAskedForAreNeverMixed) {
     std::atomic<bool> reading{true};
     std::thread setter([&] {
         for (int i = 0; reading.load(); ++i)
-            reader_->SetDesiredFrameFormat(i % 2 ? testsupport::FrameHeader(16, 8) : testsupport::FrameHeader(8, 16),
-                                           qelmediatypes::kRenderQuality_High);
+            reader_->SetDesiredFrameFormat(
+                i % 2 ? testsupport::FrameHeader(16, 8) : testsupport::FrameHeader(8, 16),
+                qelmediatypes::kRenderQuality_High);
     });
     FrameCatch catcher;
-    ReadFromThreads(4, 25, catcher);
+    const int stills = ReadFromThreads(4, 25, catcher);
     reading = false;
     setter.join();
     reader_->CancelPendingVideoReads();
     const auto log = ML::testing::GetRenderParamsLog();
-    ASSERT_EQ(log.size(), 100u);
+    ASSERT_EQ(log.size(), size_t(100 - stills));
     for (const auto& p : log)
         EXPECT_TRUE((p.width == 16 && p.height == 8) || (p.width == 8 && p.height == 16))
             << p.width << " x " << p.height;
-    EXPECT_EQ(catcher.calls.load(), 0);
+    EXPECT_EQ(catcher.calls.load(), stills);
 }
 
 TEST_F(ReaderThreads, ReaderDestroyedWithRendersInFlight) {
@@ -201,8 +272,9 @@ protected:
     }
     /// Starts the read at `start` and checks that it waits for the media.
     void StartRead(int64_t start) {
-        read_ = std::async(std::launch::async,
-                           [this, start] { return reader_->ReadAudio(start, 2, 256, pointers_, framesRead_); });
+        read_ = std::async(std::launch::async, [this, start] {
+            return reader_->ReadAudio(start, 2, 256, pointers_, framesRead_);
+        });
         EXPECT_EQ(read_.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
     }
     /// The read's answer once it ended (false when it does not end).

@@ -62,4 +62,39 @@ void ApplyComponentRenderOptions(const RenderSourceOptions& options, const Inter
     }
 }
 
+void PrepareAudioTracksForRender(const RenderSourceOptions& options, const std::vector<InterfaceRef<BE::IAudioTrack>>& tracks) {
+    for (const auto& track : tracks) {
+        auto executor = Query<BE::IExecutor>(track);
+        if (!executor) continue;
+        if (!options.stripClipVolume) {
+            {
+                BE::UpgradeLockGuard lock;
+                RunActionOnExecutor(executor, BE::AudioFilterUtilities::CreateResetPannerComponentAction(track->GetPannerComponent()),
+                                    nullptr);
+            }
+            BE::UpgradeLockGuard lock;
+            RunActionOnExecutor(executor,
+                                BE::AudioFilterUtilities::CreateResetVolumeComponentAction(track->GetVolumeComponent(), true, 1),
+                                nullptr);
+        }
+        BE::UpgradeLockGuard lock;
+        auto owner = Query<BE::IComponentOwner>(track);
+        if (options.keepTrackEffects) {
+            RunActionOnExecutor(executor, CreateComponentDisplayNameAction(owner), nullptr);
+            continue;
+        }
+        auto chain = owner ? owner->GetComponentChain() : InterfaceRef<BE::IComponentChain>();
+        auto editor = Query<BE::IComponentChainEditor>(chain);
+        if (!editor) continue;
+        const auto volume = track->GetVolumeComponent();
+        const auto intrinsic = track->GetTrackComponent();
+        std::vector<InterfaceRef<BE::IComponent>> components;
+        chain->GetComponents(components);
+        for (const auto& component : components) {
+            if ((volume && component == volume) || (intrinsic && component == intrinsic)) continue;
+            RunActionOnExecutor(executor, editor->CreateRemoveComponentAction(component), nullptr);
+        }
+    }
+}
+
 }  // namespace tbs::project

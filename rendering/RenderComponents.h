@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "be/Sequence.h"
 #include "rendering/RenderSourceOptions.h"
 
@@ -15,5 +17,12 @@ bool HasNonTranslatableAudioFilter(const BE::InterfaceRef<BE::IClipTrackItem>& i
 /// null-pointer exception.
 void ApplyComponentRenderOptions(const RenderSourceOptions& options, const BE::InterfaceRef<BE::ITrackItem>& duplicate,
                                  const BE::InterfaceRef<BE::IClipTrackItem>& duplicateClipItem);
+
+/// Prepares the audio tracks of a render source: without `stripClipVolume` their pan and
+/// volume go back to neutral; without `keepTrackEffects` every component but the fader and
+/// the track's own component is removed, with it the components are stamped with their
+/// display names. Tracks without an executor are skipped.
+void PrepareAudioTracksForRender(const RenderSourceOptions& options,
+                                 const std::vector<BE::InterfaceRef<BE::IAudioTrack>>& tracks);
 
 }  // namespace tbs::project

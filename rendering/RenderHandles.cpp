@@ -35,12 +35,18 @@ TickTime AvailableAfter(const InterfaceRef<BE::IClip>& clip) {
     return end - clip->GetOutPoint();
 }
 
-TickTime RequestedLength(double seconds) {
-    if (seconds == 0.0 || !std::isfinite(seconds)) return TickTime{0};
-    return TickTime(static_cast<int64_t>(seconds * double(TickTime::kTicksPerSecond)));
-}
-
 }  // namespace
+
+TickTime HandleSecondsToTicks(double seconds) {
+    if (seconds == 0.0 || std::isnan(seconds)) return TickTime{0};
+    const double ticks = seconds * double(TickTime::kTicksPerSecond);
+    // 2^63 is exactly representable; anything at or past it saturates instead of overflowing,
+    // one tick short of the unset value.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (ticks >= kLimit) return TickTime(TickTime::kUnsetTicks - 1);
+    if (ticks <= -kLimit) return TickTime(-(TickTime::kUnsetTicks - 1));
+    return TickTime(static_cast<int64_t>(ticks));
+}
 
 TrackItemMediaHandles GetTrackItemMediaHandles(const InterfaceRef<BE::ITrackItem>& item, const TickTime& requested) {
     TrackItemMediaHandles handles;
@@ -64,6 +70,11 @@ TrackItemMediaHandles GetTrackItemMediaHandles(const InterfaceRef<BE::ITrackItem
         }
         if (handles.trailing < requested) handles.trailing = std::min(requested, AvailableAfter(clip));
     }
+    // A head transition may reach further back than the media: the lead stops at its start.
+    if (TickTime{0} - handles.leadingOffset > clip->GetInPoint()) {
+        handles.leadingOffset = TickTime{0} - clip->GetInPoint();
+        handles.expandedStart = item->GetStart() + handles.leadingOffset;
+    }
     return handles;
 }
 
@@ -80,7 +91,7 @@ void ExtendTrackItemByHandles(const RenderSourceOptions& options, const Interfac
     auto clip = child->GetClip();
     if (!clip) return;
 
-    const auto handles = GetTrackItemMediaHandles(item, RequestedLength(options.handleSeconds));
+    const auto handles = GetTrackItemMediaHandles(item, HandleSecondsToTicks(options.handleSeconds));
     auto duplicateExecutor = Query<BE::IExecutor>(duplicate);
     auto clipExecutor = Query<BE::IExecutor>(clip);
 

@@ -67,6 +67,14 @@ namespace AudioFilterUtilities {
 InterfaceRef<IComponent> GetTrackItemVolumeComponent(const InterfaceRef<ITrackItem>& item, bool channelVolume);
 bool IsIntrinsicVolumeFilter(const InterfaceRef<AR::IAudioFilter>& filter);
 bool IsIntrinsicChannelVolumeFilter(const InterfaceRef<AR::IAudioFilter>& filter);
+/// "BE.ResetPanner": every pan parameter of the panner back to centre (0.5) without keys.
+/// Empty for an object that is no panner.
+InterfaceRef<IAction> CreateResetPannerComponentAction(const InterfaceRef<UnknownBase>& panner);
+/// "BE.ResetVolume": the volume component back to unity without keys and switched on. The
+/// built-in volume and channel volume get every level at unity (gain / 10^0.75) and bypass
+/// off; a track fader level 1.0 (a linear gain) and its switch on. `flag` and `value` are
+/// reserved. Empty for any other component.
+InterfaceRef<IAction> CreateResetVolumeComponentAction(const InterfaceRef<IComponent>& component, bool flag, int64_t value);
 }  // namespace AudioFilterUtilities
 
 }  // namespace BE

@@ -5,6 +5,7 @@
 
 #include "be/ComponentEditing.h"
 #include "qelcore/Errors.h"
+#include "frame/StaticConstants.h"
 #include "rendering/RenderComponents.h"
 #include "support/ProjectBuilder.h"
 
@@ -159,6 +160,138 @@ TEST(ComponentChainEditorTest, EditsRunThroughTheExecutorAndRefuseWhatCannotAppl
     EXPECT_EQ(executor->Execute(editor->CreateRemoveComponentAction(ref), out), 0);
     EXPECT_LT(executor->Execute(editor->CreateRemoveComponentAction(ref), out), 0);
     EXPECT_EQ(item->chain->components.size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using tbs::testsupport::ComponentPtr;
+
+// One stereo track with a chain of its own component, a pre-fader effect, the fader, a
+// post-fader effect and a send, and a panner and fader moved away from neutral.
+class PrepareAudioTracksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        builder.MediaClip(u"A", 10);
+        auto seq = builder.Sequence(u"S").AudioTrack(u"A1", {{u"A", 0, 4}});
+        own = builder.Component("Track Config", 1, {});
+        own->hasAudioConfig = true;
+        own->configFlags = 1;
+        MF::Keyframe<float> key;
+        key.value = 0.1f;
+        fader = builder.Fader(builder.FloatParam(0.25f, {key}), builder.BoolParam(false));
+        seq.TrackChain(0, {own, builder.Effect("Pre", 2), fader, builder.Effect("Post", 3), builder.Send(0, builder.FloatParam(1), builder.BoolParam(true))});
+        seq.Panner(0, "StereoToStereoPanProcessor", {builder.FloatParam(0.9f, {key})});
+        track = seq.AudioTrackImpl(0);
+    }
+    void Prepare(bool stripClipVolume, bool keepTrackEffects) {
+        tbs::project::RenderSourceOptions options;
+        options.stripClipVolume = stripClipVolume;
+        options.keepTrackEffects = keepTrackEffects;
+        tbs::project::PrepareAudioTracksForRender(options, {BE::model::Ref<BE::IAudioTrack>(track)});
+    }
+    std::string Names() const {
+        std::string names;
+        for (const auto& c : track->chain->components) names += (names.empty() ? "" : ",") + std::string(c->matchName.c_str());
+        return names;
+    }
+    bool IsLabelled() const {
+        for (const auto& c : track->chain->components)
+            if (!c->Has(tbs::constants::kComponentDisplayName)) return false;
+        return true;
+    }
+
+    ProjectBuilder builder;
+    ComponentPtr own, fader;
+    std::shared_ptr<BE::model::TrackImpl> track;
+};
+
+TEST_F(PrepareAudioTracksTest, TracksKeepOrLoseTheirEffectsAndPanAndVolumeAsTheOptionsSay) {
+    struct Case {
+        bool strip, keep;
+        const char* left;
+        bool labelled, neutral;
+    };
+    const Case cases[] = {
+        {true, true, "Track Config,Pre,Track Fader,Post,Track Send", true, false},
+        {true, false, "Track Config,Track Fader", false, false},
+        {false, true, "Track Config,Pre,Track Fader,Post,Track Send", true, true},
+        {false, false, "Track Config,Track Fader", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "strip " << c.strip << " keep " << c.keep);
+        SetUp();
+        Prepare(c.strip, c.keep);
+        EXPECT_EQ(Names(), c.left);
+        EXPECT_EQ(IsLabelled(), c.labelled);
+        const auto& level = *fader->params[0];
+        const auto& pan = *track->panner->params[0];
+        EXPECT_EQ(level.floatValue == 1.0f && level.floatKeys.empty() && fader->params[1]->boolValue, c.neutral);
+        EXPECT_EQ(pan.floatValue == 0.5f && pan.floatKeys.empty(), c.neutral);
+        EXPECT_EQ(BE::GetBackendUpgradeLock().GetDepth(), 0);
+    }
+}
+
+TEST_F(PrepareAudioTracksTest, EveryEditHoldsTheUpgradeLockAndTracksWithoutExecutorAreSkipped) {
+    const size_t before = BE::testing::GetEditRecord().size();
+    Prepare(false, false);
+    const auto record = BE::testing::GetEditRecord();
+    std::vector<std::string> kinds;
+    for (size_t i = before; i < record.size(); ++i) {
+        kinds.push_back(record[i].kind);
+        EXPECT_NE(record[i].hold, 0u) << record[i].kind;
+    }
+    const std::vector<std::string> expected = {"BE.ResetPanner", "BE.ResetVolume", "BE.RemoveComponent",
+                                               "BE.RemoveComponent", "BE.RemoveComponent"};
+    EXPECT_EQ(kinds, expected);
+    // The three removals share one hold; the resets each have their own.
+    EXPECT_EQ(record[before + 2].hold, record[before + 4].hold);
+    EXPECT_NE(record[before].hold, record[before + 1].hold);
+
+    SetUp();
+    BE::testing::SetExecutorMissing(true);
+    Prepare(false, false);
+    BE::testing::SetExecutorMissing(false);
+    EXPECT_EQ(Names(), "Track Config,Pre,Track Fader,Post,Track Send");
+}
+
+TEST(ResetComponentActionsTest, VolumesGoBackToUnityAndPannersToCentre) {
+    ProjectBuilder builder;
+    MF::Keyframe<float> key;
+    key.value = 0.3f;
+    auto volume = builder.Volume(1, 0.2f);
+    volume->params[1]->floatKeys = {key};
+    volume->params[0]->SetStatic(true);
+    auto channels = builder.ChannelVolume(2, {0.1f, 0.7f});
+    auto executor = Query<BE::IExecutor>(BE::model::Ref<BE::IComponent>(volume));
+    InterfaceRef<qelcore::classref::UnknownBase> out;
+    for (const auto& component : {volume, channels}) {
+        auto action = BE::AudioFilterUtilities::CreateResetVolumeComponentAction(BE::model::Ref<BE::IComponent>(component), true, 1);
+        ASSERT_FALSE(action.IsEmpty());
+        EXPECT_EQ(executor->Execute(action, out), 0);
+        EXPECT_FALSE(component->params[0]->boolValue) << "bypass off";
+        for (size_t i = 1; i < component->params.size(); ++i) {
+            EXPECT_FLOAT_EQ(component->params[i]->floatValue, tbs::testsupport::kUnityVolumeLevel);
+            EXPECT_TRUE(component->params[i]->floatKeys.empty());
+        }
+    }
+    // Only volume components and panners have a neutral state to go back to.
+    EXPECT_TRUE(BE::AudioFilterUtilities::CreateResetVolumeComponentAction(
+                    BE::model::Ref<BE::IComponent>(builder.Effect("EQ", 3)), true, 1).IsEmpty());
+    EXPECT_TRUE(BE::AudioFilterUtilities::CreateResetVolumeComponentAction({}, true, 1).IsEmpty());
+    EXPECT_TRUE(BE::AudioFilterUtilities::CreateResetPannerComponentAction(
+                    InterfaceRef<qelcore::classref::UnknownBase>::FromObject(BE::model::Ref<BE::IComponent>(volume))).IsEmpty());
+
+    auto panner = MakeObject<BE::model::PannerImpl>();
+    builder.SetPanner(panner, "FiveOnePanProcessor", {builder.FloatParam(0.0f, {key}), builder.FloatParam(1.0f)});
+    auto reset = BE::AudioFilterUtilities::CreateResetPannerComponentAction(
+        InterfaceRef<qelcore::classref::UnknownBase>::FromObject(BE::model::Ref<BE::IComponent>(panner)));
+    EXPECT_EQ(executor->Execute(reset, out), 0);
+    for (const auto& param : panner->params) {
+        EXPECT_EQ(param->floatValue, 0.5f);
+        EXPECT_TRUE(param->floatKeys.empty());
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,8 @@ TEST_F(RenderHandlesTest, HandlesCoverTransitionsAndTheRequestAsFarAsTheMediaRea
         {"no media before the in point", 0, 10, 2, 0, 0, 2, 0, 4},
         {"head transition longer than the request", 5, 20, 2, 1, 0, 2, -3, 1},
         {"head transition alone", 5, 20, 0, 3, 0, 0, -1, 3},
+        {"head transition reaching past the media start", 1, 10, 2, 1, 0, 2, -1, 3},
+        {"head transition alone past the media start", 0.5, 10, 0, 2, 0, 0, -0.5, 3.5},
         {"tail transition shorter than the request", 1, 10, 2, 0, 9, 2, -1, 3},
         {"tail limited by the media end", 1, 5.5, 2, 0, 9, 0.5, -1, 3},
         {"tail transition alone", 1, 10, 0, 0, 9, 1, 0, 0},
@@ -76,6 +80,26 @@ TEST_F(RenderHandlesTest, HandlesCoverTransitionsAndTheRequestAsFarAsTheMediaRea
         EXPECT_EQ(handles.expandedStart, S(c.expandedStart));
         EXPECT_EQ(tbs::project::GetTrackItemLeadingHandleOffset(Ref(item), S(c.requested)), S(-c.leading));
     }
+}
+
+TEST(HandleSecondsToTicksTest, TruncatesTowardZeroAndSaturatesInsteadOfOverflowing) {
+    const int64_t kLargest = TickTime::kUnsetTicks - 1;
+    const struct {
+        double seconds;
+        int64_t ticks;
+    } cases[] = {
+        {0.0, 0},
+        {2.0, 508032000000LL},
+        {86400.0, 86400LL * 254016000000LL},
+        {-1.5, -381024000000LL},
+        {1e-12, 0},
+        {std::nan(""), 0},
+        {1e300, kLargest},
+        {std::numeric_limits<double>::infinity(), kLargest},
+        {-std::numeric_limits<double>::infinity(), -kLargest},
+        {36311045.0, kLargest},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tbs::project::HandleSecondsToTicks(c.seconds).GetTicks(), c.ticks) << c.seconds;
 }
 
 TEST_F(RenderHandlesTest, ANestedSequenceMeasuresTheTailAgainstItsOwnEnd) {
@@ -162,6 +186,21 @@ TEST_F(ExtendByHandlesTest, TwoSecondsOfHandleAreExactlyTwoSecondsOfTicks) {
     Extend(2.0);
     EXPECT_EQ(duplicate->childClip->clip->inPoint, S(1));
     EXPECT_EQ(duplicate->end.GetTicks() - S(8).GetTicks(), 508032000000LL + 508032000000LL);
+}
+
+TEST_F(ExtendByHandlesTest, AnUnboundedRequestOrAFarHeadTransitionReachesExactlyToTheMediaEdges) {
+    const struct {
+        double seconds, out, end;
+    } cases[] = {{1e300, 10, 14}, {std::numeric_limits<double>::infinity(), 10, 14}, {2.0, 7, 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        SetUp();
+        Transition(item->leading, 1, 4.5);  // 3 s before the item, 1 s of media before the in point
+        Extend(c.seconds);
+        EXPECT_EQ(duplicate->childClip->clip->inPoint, S(0));
+        EXPECT_EQ(duplicate->childClip->clip->outPoint, S(c.out));
+        EXPECT_EQ(duplicate->end, S(c.end));
+    }
 }
 
 TEST_F(ExtendByHandlesTest, NoHandlesAndNoTransitionsEditNothing) {

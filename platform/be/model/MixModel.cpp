@@ -1,5 +1,7 @@
 #include "be/model/MixModel.h"
 
+#include <cmath>
+
 #include "be/model/Change.h"
 #include "be/model/ProjectModel.h"
 #include "qelcore/ResultCodes.h"
@@ -115,3 +117,62 @@ InterfaceRef<UnknownBase> TrackItemImpl::GetPannerComponent() const {
 }
 
 }  // namespace BE::model
+
+namespace BE::AudioFilterUtilities {
+
+namespace {
+
+using model::ComponentParamImpl;
+
+/// A static value without keys.
+template <typename T>
+void ResetParam(ComponentParamImpl& param, T value) {
+    param.floatKeys.clear();
+    param.boolKeys.clear();
+    param.SetStatic(value);
+}
+
+/// Runs `reset` over the component's parameters as one action of `kind`.
+InterfaceRef<IAction> MakeResetAction(const char* kind, const std::shared_ptr<model::ComponentImpl>& component,
+                                      std::function<void(model::ComponentImpl&)> reset) {
+    return model::Ref<IAction>(model::MakeAction(kind, component->GetProjectImpl(),
+                                                 [component, reset](model::ChangeSet& changes) -> int32_t {
+                                                     reset(*component);
+                                                     changes.modified = true;
+                                                     return 0;
+                                                 }));
+}
+
+}  // namespace
+
+InterfaceRef<IAction> CreateResetPannerComponentAction(const InterfaceRef<UnknownBase>& panner) {
+    auto impl = std::dynamic_pointer_cast<model::PannerImpl>(panner.GetShared());
+    if (!impl) return {};
+    return MakeResetAction("BE.ResetPanner", impl, [](model::ComponentImpl& component) {
+        for (const auto& param : component.params)
+            if (param) ResetParam(*param, 0.5f);
+    });
+}
+
+InterfaceRef<IAction> CreateResetVolumeComponentAction(const InterfaceRef<IComponent>& component, bool, int64_t) {
+    auto impl = model::ImplOf<model::ComponentImpl>(component);
+    if (!impl) return {};
+    if (impl->matchName == qelcore::utility::ImmutableString::Create(kTrackFaderMatchName)) {
+        return MakeResetAction("BE.ResetVolume", impl, [](model::ComponentImpl& fader) {
+            if (fader.params.size() > 0 && fader.params[0]) ResetParam(*fader.params[0], 1.0f);
+            if (fader.params.size() > 1 && fader.params[1]) ResetParam(*fader.params[1], true);
+        });
+    }
+    if (!impl->filter || impl->filter->intrinsic == model::AudioFilterImpl::kNotIntrinsic) return {};
+    return MakeResetAction("BE.ResetVolume", impl, [](model::ComponentImpl& volume) {
+        volume.bypassed = false;
+        const float unity = float(1.0 / std::pow(10.0, 0.75));
+        for (size_t i = 0; i < volume.params.size(); ++i) {
+            if (!volume.params[i]) continue;
+            if (i == 0) ResetParam(*volume.params[i], false);
+            else ResetParam(*volume.params[i], unity);
+        }
+    });
+}
+
+}  // namespace BE::AudioFilterUtilities

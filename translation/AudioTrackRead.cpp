@@ -15,6 +15,7 @@
 #include "translation/AudioTrackTranslator.h"
 #include "translation/BackendAccess.h"
 #include "translation/ClipQueries.h"
+#include "translation/ClipRead.h"
 #include "translation/ComponentChains.h"
 #include "translation/EffectsRead.h"
 #include "translation/FadeTranslation.h"
@@ -193,8 +194,10 @@ int TranslateClipTrackItems(const InterfaceRef<BE::IClipTrack>& clipTrack,
             result = 1;
         } else if (RoutingUsesAnyChannel(context->trackChannels, routing)) {
             CheckClipCrossfades(items, i, context);
+            // A session that makes no clip skips this one.
             if (tbsdk::InterfacePtr<tbses::IEditAudioClip> clip(sessionTrack->NewClip(uint32_t(i))); clip) {
                 clip->SetIndex(uint32_t(i));
+                result = TranslateAudioClipTrackItem(audioItem, context, clip);
                 clip->SetFlag(trackSwitch);
             }
         }

@@ -527,6 +527,32 @@ TEST(AudioTrackRead, ClipsGoToTheSessionTracksOfTheChannelsTheyFeed) {
     EXPECT_TRUE(session.FindTrack(3)->clips.empty());
     EXPECT_TRUE(session.FindTrack(4)->clips.empty());
     EXPECT_FALSE(session.FindTrack(2)->clips[1]->GetFlag()) << "the clip track's switch";
+    const auto& b = *session.FindTrack(2)->clips[1];
+    EXPECT_EQ(Text(b.GetName()), u"B");
+    EXPECT_EQ(b.start, 48000);
+    EXPECT_EQ(b.duration, 48000);
+}
+
+TEST(AudioTrackRead, CrossfadedClipsShareTheirFades) {
+    ProjectBuilder builder;
+    builder.MediaClip(u"A", 30);
+    auto sequence =
+        builder.Sequence(u"S")
+            .Rates(qelmediatypes::TickTime::kTicksPerSecond / 25, tbs::testsupport::kTicksPerFrame48k)
+            .AudioTrack(u"A1", {{u"A", 0, 10}, {u"B", 10, 20, 5}})
+            .Crossfade(0, 0, "Constant Power", 9, 11);
+    tbses::MemorySession session;
+    ASSERT_EQ(Read(sequence, session, tbs::testsupport::ReadContext48k()), 0);
+    const auto& clips = session.FindTrack(1)->clips;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0]->fadeOutPartner, 1);
+    EXPECT_EQ(clips[1]->fadeInPartner, 0);
+    ASSERT_TRUE(clips[0]->fadeOut && clips[1]->fadeIn);
+    // Both fades cover 9 s to 11 s on the timeline; B now starts at 9 s.
+    EXPECT_EQ(clips[0]->fadeOut->end - clips[0]->fadeOut->start, 2 * 48000);
+    EXPECT_EQ(clips[1]->start, 9 * 48000);
+    EXPECT_EQ(clips[1]->fadeIn->start, 0);
+    EXPECT_EQ(clips[1]->fadeIn->end, 2 * 48000);
 }
 
 TEST(AudioTrackRead, AbortMidTrackStopsTheWalk) {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <boost/intrusive_ptr.hpp>
+#include <tbs/project/ClipTranslation.h>
 #include <tbs/project/TranslationContext.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include "be/AudioMixing.h"
 #include "be/Sequence.h"
@@ -20,15 +21,6 @@ int TranslateClipInfo(const InterfaceRef<BE::ITrackItem>& item, const boost::int
                       tbsdk::InterfacePtr<tbses::IEditClip>& clip);
 int TranslateClipInfo(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<ReadTranslationContext>& context,
                       tbsdk::InterfacePtr<tbses::IEditAudioClip>& clip);
-
-/// An audio clip track item into its session clip, in this order: clip information, state,
-/// gain, volume keys, panner, active automation, effects, adjustments, speed, channel sources
-/// and fades. Every step runs whatever the others answer, and each session getter is called
-/// once, in step order. 1 when the item is no clip item of an audio clip or the session clip
-/// is missing; else the OR of the steps' results.
-int TranslateAudioClipTrackItem(const InterfaceRef<BE::IAudioClipTrackItem>& item,
-                                const boost::intrusive_ptr<ReadTranslationContext>& context,
-                                tbsdk::InterfacePtr<tbses::IEditAudioClip>& clip);
 
 /// The item's panner, when it is an audio clip track item (`panner` untouched otherwise); true
 /// when `panner` then holds a component.

@@ -6,6 +6,7 @@
 
 #include <tbs/StartupConfig.h>
 
+#include "ClipDemo.h"
 #include "ImportDemo.h"
 #include "MarkerDemo.h"
 #include "MediaReadDemo.h"
@@ -89,6 +90,9 @@ int main() {
     std::puts("tbs-host: volume, pan, fader and mute into the session and back");
     const bool paramsOk = host::RunParamsDemo();
 
+    std::puts("tbs-host: the clips of an audio track into the session");
+    const bool clipsOk = host::RunClipDemo();
+
     std::puts("tbs-host: import");
     const bool importOk = host::RunImportDemo();
 
@@ -119,8 +123,8 @@ int main() {
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 
-    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && paramsOk && importOk && mediaOk &&
-                    markersOk && writeOk;
+    const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && paramsOk && clipsOk &&
+                    importOk && mediaOk && markersOk && writeOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
                 stopped.terminated.size(), ok ? "no problems" : "with problems");
     return ok ? 0 : 1;

@@ -414,6 +414,13 @@ TEST(AudioTrackRead, RoutingAndSends) {
          },
          {{1, {3, {2}, {true}}}},
          {}},
+        {"every send component sends",
+         [&](ProjectBuilder& b, SequenceBuilder& s) {
+             s.AudioTrack(u"A1", {}).SubmixTrack(u"S1").SubmixTrack(u"S2").MasterTrack(u"M").OutputTo(0, 3);
+             s.TrackChain(0, {sendTo(b, s, 1), sendTo(b, s, 2)});
+         },
+         {{1, {4, {2, 3}, {true, true}}}},
+         {}},
         {"a send after the audio-configuration component is post-fader",
          [&](ProjectBuilder& b, SequenceBuilder& s) {
              s.AudioTrack(u"A1", {}).SubmixTrack(u"S1").MasterTrack(u"M").OutputTo(0, 2);

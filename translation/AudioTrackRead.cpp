@@ -140,7 +140,7 @@ int ReadAudioTracks(const InterfaceRef<BE::IAudioTrackGroup>& group,
 int TranslateSessionTrack(const InterfaceRef<BE::IAudioTrack>& track,
                           const boost::intrusive_ptr<ReadTranslationContext>& context,
                           tbses::IEditAudioTrack* sessionTrack) {
-    if (track.IsEmpty() || sessionTrack == nullptr) return 2;
+    if (track.IsEmpty() || sessionTrack == nullptr || !context) return 2;
     auto asTrack = Query<BE::ITrack>(track);
     if (asTrack.IsEmpty()) return 1;
 

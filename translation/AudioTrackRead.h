@@ -33,9 +33,9 @@ std::vector<InterfaceRef<BE::IAudioTrack>> CollectAudioTracks(
 
 /// One session track of the track: its settings, active automation, on/off states, fader
 /// (switch and level lanes), panner (not for a split master's tracks), effects and the clips
-/// that feed the context's trackChannels. 2 for an empty track or session track, 1 for a track
-/// that is no BE::ITrack; otherwise the OR of the steps (a step whose session part or back-end
-/// component is missing is skipped with 0).
+/// that feed the context's trackChannels. 2 for an empty track, session track or context, 1
+/// for a track that is no BE::ITrack; otherwise the OR of the steps (a step whose session part
+/// or back-end component is missing is skipped with 0).
 int TranslateSessionTrack(const InterfaceRef<BE::IAudioTrack>& track,
                           const boost::intrusive_ptr<ReadTranslationContext>& context,
                           tbses::IEditAudioTrack* sessionTrack);

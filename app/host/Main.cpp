@@ -12,6 +12,7 @@
 #include "MediaReadDemo.h"
 #include "ParamsDemo.h"
 #include "ProjectDemo.h"
+#include "SequenceDemo.h"
 #include "WriteDemo.h"
 
 #include "be/FileCache.h"
@@ -102,6 +103,9 @@ int main() {
     std::puts("tbs-host: markers");
     const bool markersOk = host::RunMarkerDemo();
 
+    std::puts("tbs-host: the sample project's sequence into the session");
+    const bool sequenceOk = host::RunSequenceDemo();
+
     std::puts("tbs-host: session files and effects into a new project");
     const bool writeOk = host::RunWriteDemo();
 
@@ -124,7 +128,7 @@ int main() {
     std::filesystem::remove_all(scratch, ignored);
 
     const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && paramsOk && clipsOk &&
-                    importOk && mediaOk && markersOk && writeOk;
+                    importOk && mediaOk && markersOk && sequenceOk && writeOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
                 stopped.terminated.size(), ok ? "no problems" : "with problems");
     return ok ? 0 : 1;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include <boost/intrusive_ptr.hpp>
 #include <tbs/project/MarkerTranslation.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include "be/Markers.h"
 #include "be/model/ProjectModel.h"
@@ -29,13 +29,14 @@ constexpr uint32_t kSampleRate = 48000;
 TickTime Seconds(double s) { return TickTime(static_cast<int64_t>(s * double(TickTime::kTicksPerSecond))); }
 
 // A marker added the way an editor adds one: made by the factory, placed by an action.
-bool AddMarker(const InterfaceRef<BE::ISequence>& sequence, const char16_t* type, const char16_t* name, double start,
-               double duration, const char16_t* comment) {
-    auto marker = BE::MarkerFactory::CreateMarker(name, Seconds(start), Seconds(duration), comment, type, {}, {}, {}, {},
-                                                  {}, qelcore::utility::Guid());
+bool AddMarker(const InterfaceRef<BE::ISequence>& sequence, const char16_t* type, const char16_t* name,
+               double start, double duration, const char16_t* comment) {
+    auto marker = BE::MarkerFactory::CreateMarker(name, Seconds(start), Seconds(duration), comment, type, {},
+                                                  {}, {}, {}, {}, qelcore::utility::Guid());
     auto markers = qelcore::classref::Query<BE::IMarkerOwner>(sequence)->GetMarkers();
     InterfaceRef<BE::UnknownBase> out;
-    return qelcore::classref::Query<BE::IExecutor>(sequence)->Execute(markers->CreateAddMarkerAction(marker), out) >= 0;
+    return qelcore::classref::Query<BE::IExecutor>(sequence)->Execute(markers->CreateAddMarkerAction(marker),
+                                                                      out) >= 0;
 }
 
 void PrintSequenceMarkers(const InterfaceRef<BE::ISequence>& sequence) {
@@ -47,10 +48,13 @@ void PrintSequenceMarkers(const InterfaceRef<BE::ISequence>& sequence) {
                     m->GetDuration().ToSeconds(), UTF16to8(m->GetComment()).c_str());
 }
 
-void Assign(void* client, const char* text, uint32_t length) { static_cast<std::string*>(client)->assign(text, length); }
+void Assign(void* client, const char* text, uint32_t length) {
+    static_cast<std::string*>(client)->assign(text, length);
+}
 
-// The packet's marker tracks and cart post timers, read with the toolkit and the temporal library.
-void PrintPacket(const std::string& packet) {
+}  // namespace
+
+void PrintMarkerPacket(const std::string& packet) {
     XMPEntryResult r{};
     XMPMeta_Create(&r);
     void* meta = r.ptrResult;
@@ -63,12 +67,13 @@ void PrintPacket(const std::string& packet) {
         for (auto it = doc.TrackListIteratorBegin(); it != doc.TrackListIteratorEnd(); ++it) {
             std::string type;
             it->GetTrackType(type);
-            std::printf("  markers    track \"%s\" (%s), %zu markers\n", it->GetTrackName().c_str(), type.c_str(),
-                        it->GetMarkers().size());
+            std::printf("  markers    track \"%s\" (%s), %zu markers\n", it->GetTrackName().c_str(),
+                        type.c_str(), it->GetMarkers().size());
             for (const auto& [start, marker] : it->GetMarkers()) {
                 std::string name;
                 marker.GetMarkerField(1, name);
-                std::printf("  markers      %-10s at %6.2f s\n", ("\"" + name + "\"").c_str(), start.ToSeconds());
+                std::printf("  markers      %-10s at %6.2f s\n", ("\"" + name + "\"").c_str(),
+                            start.ToSeconds());
             }
         }
         const char* cart = qelmetadata::kCartNamespaceURI;
@@ -79,13 +84,12 @@ void PrintPacket(const std::string& packet) {
             std::string usage, value;
             XMPMeta_GetStructField(meta, cart, item.c_str(), cart, "Usage", &usage, nullptr, &Assign, &r);
             XMPMeta_GetStructField(meta, cart, item.c_str(), cart, "Value", &value, nullptr, &Assign, &r);
-            std::printf("  markers    cart post timer %u: usage \"%s\" value %s\n", i, usage.c_str(), value.c_str());
+            std::printf("  markers    cart post timer %u: usage \"%s\" value %s\n", i, usage.c_str(),
+                        value.c_str());
         }
     }
     XMPMeta_Release(meta, &r);
 }
-
-}  // namespace
 
 bool RunMarkerDemo() {
     auto project = BE::GetBackend()->CreateProject(u"/tmp/tbs-host-markers.sproj", {}, {}, {}, false);
@@ -95,26 +99,32 @@ bool RunMarkerDemo() {
               AddMarker(sample, u"Cue", u"Hit", 2.25, 0.5, u"") &&
               AddMarker(sample, u"Track", u"Song 1", 4, 0, u"CD track") &&
               AddMarker(sample, u"InOut", u"Chorus", 6, 3, u"in and out points") &&
-              AddMarker(sample, u"CART", u"SEC1", 1, 0, u"") && AddMarker(sample, u"CART", u"EOD", 12, 0, u"");
+              AddMarker(sample, u"CART", u"SEC1", 1, 0, u"") &&
+              AddMarker(sample, u"CART", u"EOD", 12, 0, u"");
     std::puts("  markers    the sample sequence");
     PrintSequenceMarkers(sample);
 
     tbses::MemorySession session;
     session.SetSampleRate(kSampleRate);
     try {
-        boost::intrusive_ptr<tbs::project::ReadTranslationContext> read(new tbs::project::ReadTranslationContext);
+        boost::intrusive_ptr<tbs::project::ReadTranslationContext> read(
+            new tbs::project::ReadTranslationContext);
         read->ticksPerFrame = TickTime::kTicksPerSecond / kSampleRate;
         auto edit = session.Edit();
-        ok = ok && tbs::project::ReadSequenceMarkers(qelcore::classref::Query<BE::IMarkerOwner>(sample), read, edit) == 0;
+        ok = ok && tbs::project::ReadSequenceMarkers(qelcore::classref::Query<BE::IMarkerOwner>(sample), read,
+                                                     edit) == 0;
         std::printf("  markers    session packet, %zu characters\n", read->sessionMetadata.size());
-        PrintPacket(UTF16to8(read->sessionMetadata));
+        PrintMarkerPacket(UTF16to8(read->sessionMetadata));
 
-        auto target = BE::model::Ref<BE::ISequence>(BE::model::CreateSequence(projectImpl, u"From the session"));
-        boost::intrusive_ptr<tbs::project::WriteTranslationContext> write(new tbs::project::WriteTranslationContext);
+        auto target =
+            BE::model::Ref<BE::ISequence>(BE::model::CreateSequence(projectImpl, u"From the session"));
+        boost::intrusive_ptr<tbs::project::WriteTranslationContext> write(
+            new tbs::project::WriteTranslationContext);
         const int created = tbs::project::CreateMarkersFromSessionXMP(session.Query(), write, target);
         std::printf("  markers    created on a new sequence (answer %d)\n", created);
         PrintSequenceMarkers(target);
-        for (const auto& warning : write->warnings) std::printf("  markers    warning %s\n", UTF16to8(warning).c_str());
+        for (const auto& warning : write->warnings)
+            std::printf("  markers    warning %s\n", UTF16to8(warning).c_str());
         ok = ok && created == 0;
     } catch (const XMP_Error& e) {
         std::printf("  markers    XMP error %d: %s\n", e.GetID(), e.GetErrMsg());

@@ -1,0 +1,95 @@
+#include "support/SampleProject.h"
+
+#include <string>
+
+#include "be/LabelColors.h"
+#include "qelcore/StringConversion.h"
+
+namespace tbs::testsupport {
+namespace {
+
+using qelmediatypes::TickTime;
+
+// Keys by text: the host builds this project too, beside the library rather than inside it.
+const qelcore::utility::ImmutableString kMetadataKey("Seq.Metadata");
+const qelcore::utility::ImmutableString kZeroPointKey("VX.ZeroPoint");
+const qelcore::utility::ImmutableString kInPointKey("VX.InPoint");
+const qelcore::utility::ImmutableString kOutPointKey("VX.OutPoint");
+const qelcore::utility::ImmutableString kEditLineKey("VX.EditLine");
+const qelcore::utility::ImmutableString kVideoTimeDisplayKey("VX.Sequence.VideoTimeDisplayFormat");
+
+constexpr int64_t kTicksPerSample = TickTime::kTicksPerSecond / 48000;
+
+template <typename T>
+MF::Keyframe<T> Key(double seconds, T value, uint32_t interpolation = 0) {
+    MF::Keyframe<T> key;
+    key.time = ProjectBuilder::Seconds(seconds);
+    key.value = value;
+    key.interpolation = interpolation;
+    return key;
+}
+
+void SetTime(const std::shared_ptr<BE::model::SequenceImpl>& sequence,
+             const qelcore::utility::ImmutableString& key, double seconds) {
+    sequence->Properties().Write(key, BE::SerializeableValue<TickTime>(ProjectBuilder::Seconds(seconds)), 1);
+}
+
+constexpr const char* kMetadata = R"(<x:xmpmeta xmlns:x="urn:vornex:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/">
+   <dc:title><rdf:Alt><rdf:li xml:lang="x-default">Sample</rdf:li></rdf:Alt></dc:title>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>)";
+
+}  // namespace
+
+SampleProject::SampleProject() : builder_(u"/projects/Sample.sproj") {
+    auto& b = builder_;
+    b.MediaClip(u"Dialogue A", 20);
+    b.MediaClip(u"Dialogue B", 20);
+    b.MediaClip(u"Voice", 20, 1);
+    b.MediaClip(u"Ambience", 20, 6);
+    b.MediaClip(u"Picture", 20, 2, true);
+
+    auto s = b.Sequence(u"Sample");
+    s.Rates(TickTime::kTicksPerSecond / 25, kTicksPerSample);
+    s.AudioTrack(u"Dialogue", {{u"Dialogue A", 0, 6}, {u"Dialogue B", 5, 12, 1}})
+        .AudioTrack(u"Voice", {{u"Voice", 2, 8}}, qelmediatypes::CreateMonoChannelLayout())
+        .AudioTrack(u"Ambience", {{u"Ambience", 0, 12}}, qelmediatypes::Create51ChannelLayout())
+        .SubmixTrack(u"Music Bus")
+        .MasterTrack(u"Mix")
+        .VideoTrack(u"Video 1", {{u"Picture", 0, 12}});
+
+    // Dialogue: the crossfade, the faster second clip, the first clip's label, keys and effect.
+    s.Crossfade(0, 0, "Constant Power", 5, 6).Speed(0, 1, 1.5);
+    s.Label(0, 0, BE::GetPrefsLabelColorKeys()[4].ToString());
+    auto volume = b.Volume(1);
+    volume->params[1]->floatKeys = {Key(0.0, kUnityVolumeLevel), Key(2.0, kUnityVolumeLevel * 0.5f),
+                                    Key(4.0, kUnityVolumeLevel, 4)};
+    s.Chain(0, 0, {volume, b.ChannelVolume(2), b.Effect("Sample Delay", 3, {b.FloatParam(0.25f)})});
+    const uint32_t busId = s.AudioTrackImpl(3)->trackId;
+    s.TrackChain(
+        0, {b.Component("Track Own", 10, {}), b.Fader(b.FloatParam(kUnityVolumeLevel), b.BoolParam(true)),
+            b.Send(busId, b.FloatParam(kUnityVolumeLevel * 0.5f), b.BoolParam(true))});
+    // Voice goes to the bus; its one channel to both of the bus's.
+    s.OutputTo(1, 3).Outputs(1, {{0, {0, 1}}});
+    s.OutputTo(3, 4);
+
+    s.Marker(u"Intro", 1, 0, u"The start", u"Cue")
+        .Marker(u"Song", 2, 3, u"", u"Track")
+        .Marker(u"Take", 4, 2, u"", u"InOut")
+        .Marker(u"Part Two", 6, 0, u"", u"Chapter");
+
+    const auto impl = s.Impl();
+    impl->Properties().Write(kMetadataKey, BE::SerializeableValue<std::string>(kMetadata), 1);
+    SetTime(impl, kZeroPointKey, 0.5);
+    SetTime(impl, kInPointKey, 1);
+    SetTime(impl, kOutPointKey, 9);
+    SetTime(impl, kEditLineKey, 3);
+    impl->Properties().Write(kVideoTimeDisplayKey, BE::SerializeableValue<unsigned int>(101), 1);
+    impl->guid = *qelcore::utility::Guid::Parse("{5A3C1E00-0000-4000-8000-00000000CAFE}");
+    sequence_ = s.Build();
+}
+
+}  // namespace tbs::testsupport

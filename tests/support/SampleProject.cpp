@@ -54,7 +54,7 @@ SampleProject::SampleProject() : builder_(u"/projects/Sample.sproj") {
 
     auto s = b.Sequence(u"Sample");
     s.Rates(TickTime::kTicksPerSecond / 25, kTicksPerSample);
-    s.AudioTrack(u"Dialogue", {{u"Dialogue A", 0, 6}, {u"Dialogue B", 5, 12, 1}})
+    s.AudioTrack(u"Dialogue", {{u"Dialogue A", 0, 6}, {u"Dialogue B", 6, 12, 1}})
         .AudioTrack(u"Voice", {{u"Voice", 2, 8}}, qelmediatypes::CreateMonoChannelLayout())
         .AudioTrack(u"Ambience", {{u"Ambience", 0, 12}}, qelmediatypes::Create51ChannelLayout())
         .SubmixTrack(u"Music Bus")
@@ -62,7 +62,7 @@ SampleProject::SampleProject() : builder_(u"/projects/Sample.sproj") {
         .VideoTrack(u"Video 1", {{u"Picture", 0, 12}});
 
     // Dialogue: the crossfade, the faster second clip, the first clip's label, keys and effect.
-    s.Crossfade(0, 0, "Constant Power", 5, 6).Speed(0, 1, 1.5);
+    s.Crossfade(0, 0, "Constant Power", 5.75, 6.25).Speed(0, 1, 1.5);
     s.Label(0, 0, BE::GetPrefsLabelColorKeys()[4].ToString());
     auto volume = b.Volume(1);
     volume->params[1]->floatKeys = {Key(0.0, kUnityVolumeLevel), Key(2.0, kUnityVolumeLevel * 0.5f),

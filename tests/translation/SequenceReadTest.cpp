@@ -251,8 +251,11 @@ TEST(SequenceRead, MetadataCarriesTheMarkers) {
 // From a worker thread, with the main thread pumping: the same session as on the main thread.
 TEST(SequenceRead, FromAWorkerThread) {
     auto build = [](ProjectBuilder& builder) {
-        auto sequence =
-            builder.Sequence(u"S").VideoTrack(u"V1", {{u"X", 0, 10}}).Marker(u"Intro", 1, 0, u"", u"Cue");
+        auto sequence = builder.Sequence(u"S")
+                            .AudioTrack(u"A1", {{u"A", 0, 4}, {u"B", 4, 9}})
+                            .AudioTrack(u"A2", {{u"C", 1, 3}}, qelmediatypes::CreateMonoChannelLayout())
+                            .VideoTrack(u"V1", {{u"X", 0, 10}})
+                            .Marker(u"Intro", 1, 0, u"", u"Cue");
         SetTime(sequence, tbs::constants::kInPoint, S(1));
         SetTime(sequence, tbs::constants::kEditLine, S(2));
         SetUInt(sequence, tbs::constants::kVideoTimeDisplayFormat, 101);

@@ -11,6 +11,7 @@
 #include "frame/StaticConstants.h"
 #include "frame/TraceSite.h"
 #include "qelmediatypes/MediaTypes.h"
+#include "translation/AudioTrackRead.h"
 #include "translation/BackendAccess.h"
 #include "translation/VideoTrackRead.h"
 #include "xmp/XMPError.h"
@@ -69,7 +70,8 @@ int ReadAudioTrackGroup(const InterfaceRef<BE::IAudioTrackGroup>& group, ReadTra
             if (file) file->SetPath(path.c_str());
         }
     }
-    return 0;
+    // Also for a group without tracks: its submixes and master are still made.
+    return ReadAudioTracks(group, session, context);
 }
 
 qelmediatypes::TimeDisplay ReadSequenceTimeDisplay(InterfaceRef<BE::ISequence> sequence) {

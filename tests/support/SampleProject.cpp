@@ -17,6 +17,7 @@ const qelcore::utility::ImmutableString kInPointKey("VX.InPoint");
 const qelcore::utility::ImmutableString kOutPointKey("VX.OutPoint");
 const qelcore::utility::ImmutableString kEditLineKey("VX.EditLine");
 const qelcore::utility::ImmutableString kVideoTimeDisplayKey("VX.Sequence.VideoTimeDisplayFormat");
+const qelcore::utility::ImmutableString kTrackNameKey("VX.TrackName");
 
 constexpr int64_t kTicksPerSample = TickTime::kTicksPerSecond / 48000;
 
@@ -72,9 +73,14 @@ SampleProject::SampleProject() : builder_(u"/projects/Sample.sproj") {
     s.TrackChain(
         0, {b.Component("Track Own", 10, {}), b.Fader(b.FloatParam(kUnityVolumeLevel), b.BoolParam(true)),
             b.Send(busId, b.FloatParam(kUnityVolumeLevel * 0.5f), b.BoolParam(true))});
-    // Voice goes to the bus; its one channel to both of the bus's.
-    s.OutputTo(1, 3).Outputs(1, {{0, {0, 1}}});
-    s.OutputTo(3, 4);
+    // Voice goes to the bus, its one channel to both of the bus's; the rest to the master.
+    s.OutputTo(0, 4).OutputTo(1, 3).Outputs(1, {{0, {0, 1}}}).OutputTo(2, 4).OutputTo(3, 4);
+    // The editor keeps the names it shows as track properties.
+    for (size_t t = 0; t < 5; ++t) {
+        const auto track = s.AudioTrackImpl(t);
+        track->Properties().Write(
+            kTrackNameKey, BE::SerializeableValue<std::string>(qelcore::string::UTF16to8(track->name)), 1);
+    }
 
     s.Marker(u"Intro", 1, 0, u"The start", u"Cue")
         .Marker(u"Song", 2, 3, u"", u"Track")

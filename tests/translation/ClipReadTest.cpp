@@ -188,7 +188,8 @@ TEST(AudioClips, EveryStepRunsWhateverTheOthersAnswer) {
     EXPECT_EQ(tbses::testing::GetLiveUseCount(), liveUses) << "every session object taken is given back";
 }
 
-// The clip's routed channels onto session channels numbered from 0 in the track's order.
+// The clip's routed channels onto session channels numbered from 0 in the track's order; a
+// clip rendered to a wave file plays that file's channels as they are.
 TEST(AudioClips, ChannelSourcesFollowTheTracksChannels) {
     struct Row {
         const char* name;
@@ -196,11 +197,13 @@ TEST(AudioClips, ChannelSourcesFollowTheTracksChannels) {
         bool split;
         std::vector<int64_t> sources;  // the clip's channel routing, -1 unrouted
         std::map<uint32_t, uint32_t> expected;
+        bool rendered = false;
     } rows[] = {
         {"a stereo clip on a mono track", {0}, false, {0, 1}, {{0, 0}, {1, 1}}},
         {"the same on a split track", {0}, true, {0, 1}, {{0, 0}}},
         {"an unrouted channel takes no number", {2, 3}, false, {0, 1, -1, 5}, {{0, 5}}},
         {"the track's channels in order", {1, 0}, false, {4, 2}, {{0, 2}, {1, 4}}},
+        {"a rendered clip", {0, 1}, false, {1, 0}, {{0, 0}, {1, 1}}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -211,6 +214,8 @@ TEST(AudioClips, ChannelSourcesFollowTheTracksChannels) {
         auto context = ReadContext(project);
         context->trackChannels = row.trackChannels;
         context->trackIsSplit = row.split;
+        context->mediaFileIndices = {{u"/media/A.wav", 3}, {u"/render/A.wav", 9}};
+        if (row.rendered) context->renderedFiles[sequence.ItemRef(0, 0)] = u"/render/A.wav";
         tbses::MemorySession session;
         auto* clip = static_cast<tbses::MemoryClip*>(session.Track(1).NewClip(0));
         tbsdk::InterfacePtr<tbses::IEditAudioClip> edit(clip);
@@ -218,6 +223,7 @@ TEST(AudioClips, ChannelSourcesFollowTheTracksChannels) {
                       Query<BE::IAudioClipTrackItem>(sequence.ItemRef(0, 0)), context, edit),
                   0);
         EXPECT_EQ(clip->channelSources, row.expected);
+        EXPECT_EQ(clip->fileIndex, row.rendered ? 9u : 3u);
     }
 }
 

@@ -67,6 +67,18 @@ std::string FadeText(tbses::IQueryFade* raw) {
     return text;
 }
 
+void PrintRack(tbses::IQueryEffectsRack* raw, const char* indent) {
+    tbsdk::InterfacePtr<tbses::IQueryEffectsRack> rack(raw);
+    for (uint32_t i = 0; rack && i < rack->GetEffectCount(); ++i) {
+        tbsdk::InterfacePtr<tbses::IQueryRackEffect> effect(rack->GetEffect(i));
+        tbsdk::InterfacePtr<tbses::IQueryAudioComponent> component(effect ? effect->GetComponent() : nullptr);
+        if (component)
+            std::printf("  sequence     %seffect \"%s\"%s%s\n", indent,
+                        Text(component->GetDisplayName()).c_str(), rack->IsPreFader() ? " pre-fader" : "",
+                        effect->IsBypassed() ? " (bypassed)" : "");
+    }
+}
+
 void PrintClip(const tbses::IQueryAudioClip& clip) {
     tbsdk::InterfacePtr<tbses::IQueryStretch> stretch(clip.GetStretch());
     std::printf("  sequence     clip \"%s\" at %.2f s for %.2f s, file %u, speed %.2f\n",
@@ -77,15 +89,7 @@ void PrintClip(const tbses::IQueryAudioClip& clip) {
     if (tbsdk::InterfacePtr<tbses::IQueryAudioComponent> volume(clip.GetVolume()); volume)
         if (const auto keys = LaneText(volume->GetParameterLane(0)); !keys.empty())
             std::printf("  sequence       volume automation %s\n", keys.c_str());
-    if (tbsdk::InterfacePtr<tbses::IQueryEffectsRack> rack(clip.GetEffectsRack()); rack)
-        for (uint32_t i = 0; i < rack->GetEffectCount(); ++i) {
-            tbsdk::InterfacePtr<tbses::IQueryRackEffect> effect(rack->GetEffect(i));
-            tbsdk::InterfacePtr<tbses::IQueryAudioComponent> component(effect ? effect->GetComponent()
-                                                                              : nullptr);
-            if (component)
-                std::printf("  sequence       effect \"%s\"%s\n", Text(component->GetDisplayName()).c_str(),
-                            effect->IsBypassed() ? " (bypassed)" : "");
-        }
+    PrintRack(clip.GetEffectsRack(), "  ");
 }
 
 void PrintTrack(const tbses::IQueryAudioTrack& track) {
@@ -102,6 +106,7 @@ void PrintTrack(const tbses::IQueryAudioTrack& track) {
                     send->IsPreFader() ? " pre-fader" : "",
                     hasLevel ? (", level " + std::to_string(level)).c_str() : "");
     }
+    PrintRack(track.GetEffectsRack(), "");
     for (uint32_t c = 0; c < track.GetClipCount(); ++c)
         if (tbsdk::InterfacePtr<tbses::IQueryAudioClip> clip(track.GetClip(c)); clip) PrintClip(*clip);
 }

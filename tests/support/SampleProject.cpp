@@ -70,9 +70,13 @@ SampleProject::SampleProject() : builder_(u"/projects/Sample.sproj") {
                                     Key(4.0, kUnityVolumeLevel, 4)};
     s.Chain(0, 0, {volume, b.ChannelVolume(2), b.Effect("Sample Delay", 3, {b.FloatParam(0.25f)})});
     const uint32_t busId = s.AudioTrackImpl(3)->trackId;
-    s.TrackChain(
-        0, {b.Component("Track Own", 10, {}), b.Fader(b.FloatParam(kUnityVolumeLevel), b.BoolParam(true)),
-            b.Send(busId, b.FloatParam(kUnityVolumeLevel * 0.5f), b.BoolParam(true))});
+    // A limiter after the fader: the session's track rack is all before it, so this warns.
+    auto own = b.Component("Track Own", 10, {});
+    own->hasAudioConfig = true;  // what makes it the track's own component
+    s.TrackChain(0,
+                 {own, b.Effect("Track EQ", 11, {b.FloatParam(0.3f)}),
+                  b.Fader(b.FloatParam(kUnityVolumeLevel), b.BoolParam(true)), b.Effect("Track Limiter", 12),
+                  b.Send(busId, b.FloatParam(kUnityVolumeLevel * 0.5f), b.BoolParam(true))});
     // Voice goes to the bus, its one channel to both of the bus's; the rest to the master.
     s.OutputTo(0, 4).OutputTo(1, 3).Outputs(1, {{0, {0, 1}}}).OutputTo(2, 4).OutputTo(3, 4);
     // The editor keeps the names it shows as track properties.

@@ -9,7 +9,8 @@ namespace tbs::testsupport {
 /// The sample project that the host demo opens and the session snapshot test reads: one
 /// sequence "Sample" (48 kHz, 25 fps) with
 ///   - "Dialogue" (stereo): two clips crossfaded, the second at 150 % speed; the first with a
-///     label, volume keyframes and an effect; a send to the submix;
+///     label, volume keyframes and an effect; track effects before and after its fader and a
+///     send to the submix;
 ///   - "Voice" (mono), output to the submix; "Ambience" (six-channel);
 ///   - the submix "Music Bus" and the master "Mix" (both stereo);
 ///   - a Cue, a Track, an InOut and a Chapter marker, metadata, in, out, edit and zero points,

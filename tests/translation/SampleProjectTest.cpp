@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -47,6 +48,11 @@ TEST(SampleProject, ReadsIntoTheSessionOfTheSnapshot) {
     context->sequence = sample.Sequence();
     auto edit = session.Edit();
     ASSERT_EQ(tbs::project::ReadSequence(sample.Sequence(), context, edit), 0);
+
+    // The one thing the sample cannot carry: effects on both sides of a track's fader.
+    EXPECT_EQ(
+        context->warnings,
+        (std::set<std::u16string>{u"One or more track effects have been set from Post- to Pre-Fader."}));
 
     const std::string dump = tbses::testing::DumpSession(session) + "\n";
     if (const char* update = std::getenv("TBS_UPDATE_SNAPSHOTS"); update && std::string(update) == "1") {

@@ -242,6 +242,12 @@ public:
                                                        int32_t flags) const = 0;
     /// The clip project item that shows the master clip; empty when none does.
     virtual InterfaceRef<IProjectItem> GetProjectItem() const = 0;
+    /// Moves the in or out point of every clip of a media type (what new uses of the master
+    /// clip take). Each point is checked on its own, so the two may be set in either order:
+    /// refused when an in point is not before the media end, an out point not after 0 or past
+    /// the media end, or the master clip has no clip of the type (the action is then empty).
+    virtual InterfaceRef<IAction> CreateSetInPointAction(int32_t mediaType, TickTime inPoint) = 0;
+    virtual InterfaceRef<IAction> CreateSetOutPointAction(int32_t mediaType, TickTime outPoint) = 0;
 };
 
 /// A use of a master clip's clip in a track item.
@@ -251,6 +257,8 @@ public:
     virtual InterfaceRef<IClip> GetClip() const = 0;
     virtual UTF16String GetName() const = 0;
     virtual InterfaceRef<IMasterClip> GetMasterClip() const = 0;
+    /// Renames this use of the clip (an empty name too).
+    virtual InterfaceRef<IAction> CreateSetNameAction(const UTF16String& name) = 0;
 };
 
 class IClip : public virtual qelcore::classref::Unknown {

@@ -36,14 +36,22 @@ public:
     /// Appends a new empty track (from TrackFactory) to the group of its media type. Empty for
     /// an empty or foreign track.
     virtual InterfaceRef<IAction> CreateAddTrackAction(const InterfaceRef<ITrack>& track) = 0;
-    /// Places the selection's items at `time`: video items on video track `trackIndex`, each
-    /// audio item on the next audio track from `trackIndex` on with its clip's channel count.
-    /// The action fails, placing nothing, when an item has no track to go to. `placed` (kept
-    /// by the caller until the action ran) gets the new items.
+    /// The insert test: 0 when the place-selection action below, given the same arguments, has
+    /// a track for every item of the selection; non-zero (nothing placed) otherwise. The
+    /// further flags and the trailing value are the editor's own and change nothing here.
+    virtual int32_t CanPlaceSelection(const InterfaceRef<ITrackItemGroup>& selection, TickTime time,
+                                      int64_t videoTrackIndex, int64_t audioTrackIndex, bool overwrite, bool ripple,
+                                      int32_t mediaType, bool flag, int32_t reserved) const = 0;
+    /// The insert action (also called the place-selection action): places each item `time`
+    /// after its own start, video items on video track `videoTrackIndex`, the audio items on
+    /// the audio tracks from `audioTrackIndex` on, one track each in selection order. Items may
+    /// overlap items already there. The action fails, placing nothing, when an item has no
+    /// track to go to. `placed` (kept by the caller until the action ran) gets the new items.
+    /// Empty for a selection the back end did not make or a negative index.
     virtual InterfaceRef<IAction> CreatePlaceSelectionAction(const InterfaceRef<ITrackItemGroup>& selection,
-                                                             TickTime time, int64_t trackIndex, int64_t reserved,
-                                                             bool overwrite, bool ripple, bool linked,
-                                                             int32_t mediaType, bool flag,
+                                                             TickTime time, int64_t videoTrackIndex,
+                                                             int64_t audioTrackIndex, bool overwrite, bool ripple,
+                                                             bool linked, int32_t mediaType, bool flag,
                                                              std::vector<InterfaceRef<ITrackItem>>& placed) = 0;
     /// 0 when the transition item (TrackItemFactory) fits the track of identifier `trackId`
     /// at `position`: single-sided, the clip item that starts at `position` and holds the
@@ -122,6 +130,14 @@ InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IMasterClip>& m
                                               const InterfaceRef<ISourceFactory>& sourceFactory, bool flag,
                                               TrackItemSelectionMode::Type videoMode,
                                               TrackItemSelectionMode::Type audioMode);
+/// One item per clip of the master clip of the media chosen by `video` and `audio` (its video
+/// clip, then its audio clips), each from the clip's in to its out point, starting at `start`.
+/// Empty for an empty master clip or when no item could be made (no clip of the media, or an
+/// out point not after the in point).
+InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IMasterClip>& masterClip, qelmediatypes::FrameRate rate,
+                                              const InterfaceRef<ISourceFactory>& sourceFactory, TickTime start,
+                                              bool video, bool audio, bool flag, TrackItemSelectionMode::Type mode,
+                                              bool last);
 /// Items of child clips: the lead's video clip when it is one, then every child clip of the
 /// list. Empty for an empty lead.
 InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IChildClip>& lead,

@@ -1,5 +1,6 @@
-// Trimming a clip's source range (used when a render source is lengthened by media handles)
-// and setting an audio clip's gain.
+// Trimming a clip's source range (used when a render source is lengthened by media handles,
+// and on master clips before the write side places a use of them), setting an audio clip's
+// gain and renaming a use of a clip.
 #include <cmath>
 
 #include "be/model/Change.h"
@@ -9,10 +10,12 @@ namespace BE::model {
 
 namespace {
 
-std::weak_ptr<ProjectImpl> ProjectOf(const ClipImpl& clip) {
-    if (auto project = clip.GetProjectImpl()) return project;
-    // Clips copied for a new use are not bound to a project; their content is.
-    return clip.content ? clip.content->GetProjectImpl() : std::shared_ptr<ProjectImpl>();
+// Clips copied for a new use, and master clips made by the factories, are not bound to a
+// project; their content is.
+template <typename Object>
+std::weak_ptr<ProjectImpl> ProjectOf(const Object& object) {
+    if (auto project = object.GetProjectImpl()) return project;
+    return object.content ? object.content->GetProjectImpl() : std::shared_ptr<ProjectImpl>();
 }
 
 }  // namespace
@@ -45,6 +48,41 @@ InterfaceRef<IAction> ClipImpl::CreateSetGainAction(float newGain) {
         if (!std::isfinite(newGain) || newGain < 0.0f) return -1;
         if (self->gain != newGain) changes.modified = true;
         self->gain = newGain;
+        return 0;
+    }));
+}
+
+InterfaceRef<IAction> MasterClipImpl::CreateSetInPointAction(int32_t mediaType, TickTime newIn) {
+    auto clips = ClipsOf(mediaType);
+    if (clips.empty()) return {};
+    return Ref<IAction>(MakeAction("BE.SetMasterClipInPoint", ProjectOf(*this), [clips, newIn](ChangeSet& changes) -> int32_t {
+        for (const auto& clip : clips)
+            if (newIn < TickTime{0} || newIn >= clip->GetMediaEnd()) return -1;
+        for (const auto& clip : clips) clip->inPoint = newIn;
+        changes.modified = true;
+        return 0;
+    }));
+}
+
+InterfaceRef<IAction> MasterClipImpl::CreateSetOutPointAction(int32_t mediaType, TickTime newOut) {
+    auto clips = ClipsOf(mediaType);
+    if (clips.empty()) return {};
+    return Ref<IAction>(MakeAction("BE.SetMasterClipOutPoint", ProjectOf(*this), [clips, newOut](ChangeSet& changes) -> int32_t {
+        for (const auto& clip : clips)
+            if (newOut <= TickTime{0} || newOut > clip->GetMediaEnd()) return -1;
+        for (const auto& clip : clips) clip->outPoint = newOut;
+        changes.modified = true;
+        return 0;
+    }));
+}
+
+InterfaceRef<IAction> ChildClipImpl::CreateSetNameAction(const UTF16String& newName) {
+    auto self = std::dynamic_pointer_cast<ChildClipImpl>(GetSharedFromThis());
+    std::weak_ptr<ProjectImpl> project = GetProjectImpl();
+    if (project.expired() && clip) project = ProjectOf(*clip);
+    return Ref<IAction>(MakeAction("BE.SetChildClipName", project, [self, newName](ChangeSet& changes) -> int32_t {
+        if (self->name != newName) changes.modified = true;
+        self->name = newName;
         return 0;
     }));
 }

@@ -7,6 +7,7 @@
 
 #include "be/SequenceEditing.h"
 #include "be/model/Change.h"
+#include "be/model/MixModel.h"
 #include "be/model/ProjectModel.h"
 #include "be/model/SequenceModel.h"
 #include "qelcore/CallLog.h"
@@ -71,16 +72,69 @@ public:
     std::vector<std::shared_ptr<model::TrackItemImpl>> items;
 };
 
-/// An item using the child clip whole, from 0; none for an audio clip without channels.
-std::shared_ptr<model::TrackItemImpl> ItemFor(const std::shared_ptr<model::ChildClipImpl>& child) {
+/// An item using the child clip from its in to its out point, from `start`; none for an audio
+/// clip without channels or a clip whose out point is not after its in point.
+std::shared_ptr<model::TrackItemImpl> ItemFor(const std::shared_ptr<model::ChildClipImpl>& child, TickTime start = TickTime(0)) {
     if (!child || !child->clip) return nullptr;
     // An audio clip without channels has nothing to place.
     if (child->clip->mediaType == kMediaType_Audio && child->clip->GetChannelLayout().empty()) return nullptr;
+    if (child->clip->outPoint <= child->clip->inPoint) return nullptr;
     auto item = MakeObject<model::TrackItemImpl>();
     item->mediaType = child->clip->mediaType;
-    item->start = TickTime(0);
-    item->end = child->clip->outPoint - child->clip->inPoint;
+    item->start = start;
+    item->end = start + (child->clip->outPoint - child->clip->inPoint);
     item->childClip = child;
+    return item;
+}
+
+using PlacementPlan = std::vector<std::pair<std::shared_ptr<model::TrackImpl>, std::shared_ptr<model::TrackItemImpl>>>;
+
+/// The track of every item of the selection: video items on video track `videoIndex`, audio
+/// items on the audio tracks from `audioIndex` on, one each. False when one has none.
+bool PlanPlacement(const model::SequenceImpl& sequence, const TrackItemGroupImpl& selection, int64_t videoIndex,
+                   int64_t audioIndex, PlacementPlan& plan) {
+    if (videoIndex < 0 || audioIndex < 0) return false;
+    size_t nextAudio = size_t(audioIndex);
+    for (const auto& item : selection.items) {
+        auto g = sequence.FindGroup(item->mediaType);
+        if (!g) return false;
+        const size_t index = item->mediaType == kMediaType_Audio ? nextAudio++ : size_t(videoIndex);
+        if (index >= g->tracks.size()) return false;
+        plan.emplace_back(g->tracks[index], item);
+    }
+    return true;
+}
+
+/// A new clip item of the track from the selection's item: a new use of its clip, and for audio
+/// the built-in volumes and a panner from the clip's layout to the group's.
+std::shared_ptr<model::TrackItemImpl> PlaceItem(const std::shared_ptr<model::TrackImpl>& track,
+                                                const model::TrackItemImpl& prototype, TickTime time) {
+    const auto project = track->GetProjectImpl();
+    auto item = MakeObject<model::TrackItemImpl>();
+    item->start = time + prototype.start;
+    item->end = time + prototype.end;
+    // A use of its own, so placing one selection twice makes two independent items.
+    item->childClip = MakeObject<model::ChildClipImpl>();
+    item->childClip->name = prototype.childClip->name;
+    item->childClip->masterClip = prototype.childClip->masterClip;
+    item->childClip->clip = prototype.childClip->clip->Copy();
+    item->SetProjectImpl(project);
+    item->chain->SetProjectImpl(project);
+    item->panner->SetProjectImpl(project);
+    item->childClip->SetProjectImpl(project);
+    item->childClip->clip->SetProjectImpl(project);
+    if (track->mediaType == kMediaType_Audio) {
+        const auto layout = item->childClip->clip->GetChannelLayout();
+        for (auto& component : model::MakeClipItemVolumeComponents(layout)) {
+            component->SetProjectImpl(project);
+            for (auto& param : component->params) param->SetProjectImpl(project);
+            item->chain->components.push_back(component);
+        }
+        auto group = track->group.lock();
+        const auto pan = model::PanProcessorFor(layout, group ? group->layout : track->layout);
+        item->panner->SetProcessor(pan.className, pan.values);
+    }
+    track->InsertItem(item);
     return item;
 }
 
@@ -144,41 +198,29 @@ InterfaceRef<IAction> SequenceImpl::CreateAddTrackAction(const InterfaceRef<ITra
     }));
 }
 
-InterfaceRef<IAction> SequenceImpl::CreatePlaceSelectionAction(const InterfaceRef<ITrackItemGroup>& selection, TickTime time,
-                                                               int64_t trackIndex, int64_t, bool, bool, bool, int32_t,
-                                                               bool, std::vector<InterfaceRef<ITrackItem>>& placed) {
+int32_t SequenceImpl::CanPlaceSelection(const InterfaceRef<ITrackItemGroup>& selection, TickTime, int64_t videoTrackIndex,
+                                        int64_t audioTrackIndex, bool, bool, int32_t, bool, int32_t) const {
     auto group = std::dynamic_pointer_cast<TrackItemGroupImpl>(selection.GetShared());
-    if (!group || trackIndex < 0) return {};
+    PlacementPlan plan;
+    if (!group || !PlanPlacement(*this, *group, videoTrackIndex, audioTrackIndex, plan))
+        return qelcore::codes::kGeneralFailure;
+    return 0;
+}
+
+InterfaceRef<IAction> SequenceImpl::CreatePlaceSelectionAction(const InterfaceRef<ITrackItemGroup>& selection, TickTime time,
+                                                               int64_t videoTrackIndex, int64_t audioTrackIndex, bool, bool,
+                                                               bool, int32_t, bool,
+                                                               std::vector<InterfaceRef<ITrackItem>>& placed) {
+    auto group = std::dynamic_pointer_cast<TrackItemGroupImpl>(selection.GetShared());
+    if (!group || videoTrackIndex < 0 || audioTrackIndex < 0) return {};
     auto self = std::dynamic_pointer_cast<SequenceImpl>(GetSharedFromThis());
     auto* out = &placed;
     return Ref<IAction>(MakeAction("BE.PlaceSelection", GetProjectImpl(),
-                                   [self, group, time, trackIndex, out](ChangeSet& changes) -> int32_t {
-        // Find every target first: a selection is placed whole or not at all.
-        // Audio items take the next audio tracks in order that have their clip's channel count.
-        std::vector<std::pair<std::shared_ptr<TrackImpl>, std::shared_ptr<TrackItemImpl>>> plan;
-        size_t nextAudio = size_t(trackIndex);
-        for (const auto& item : group->items) {
-            auto g = self->FindGroup(item->mediaType);
-            if (!g) return qelcore::codes::kGeneralFailure;
-            size_t index = size_t(trackIndex);
-            if (item->mediaType == kMediaType_Audio) {
-                const size_t channels = item->childClip->clip->GetChannelLayout().size();
-                while (nextAudio < g->tracks.size() && g->tracks[nextAudio]->layout.size() != channels) ++nextAudio;
-                index = nextAudio++;
-            }
-            if (index >= g->tracks.size()) return qelcore::codes::kGeneralFailure;
-            plan.emplace_back(g->tracks[index], item);
-        }
-        for (auto& [track, prototype] : plan) {
-            auto item = MakeObject<TrackItemImpl>();
-            item->start = time + prototype->start;
-            item->end = time + prototype->end;
-            item->childClip = prototype->childClip;
-            item->SetProjectImpl(track->GetProjectImpl());
-            item->chain->SetProjectImpl(track->GetProjectImpl());
-            track->InsertItem(item);
-            out->push_back(Ref<ITrackItem>(item));
-        }
+                                   [self, group, time, videoTrackIndex, audioTrackIndex, out](ChangeSet& changes) -> int32_t {
+        // Every target first: a selection is placed whole or not at all.
+        PlacementPlan plan;
+        if (!PlanPlacement(*self, *group, videoTrackIndex, audioTrackIndex, plan)) return qelcore::codes::kGeneralFailure;
+        for (auto& [track, prototype] : plan) out->push_back(Ref<ITrackItem>(PlaceItem(track, *prototype, time)));
         changes.modified = true;
         return 0;
     }));
@@ -294,6 +336,26 @@ InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IMasterClip>& m
     if (auto item = ItemFor(clip->MakeChildClip(clip->ClipAt(kMediaType_Video, 0)))) group->items.push_back(item);
     for (size_t i = 0; i < clip->GetClipCount(kMediaType_Audio); ++i)
         if (auto item = ItemFor(clip->MakeChildClip(clip->ClipAt(kMediaType_Audio, i)))) group->items.push_back(item);
+    return qelcore::classref::RefTo<ITrackItemGroup>(group);
+}
+
+InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IMasterClip>& masterClip, qelmediatypes::FrameRate,
+                                              const InterfaceRef<ISourceFactory>&, TickTime start, bool video, bool audio,
+                                              bool flag, TrackItemSelectionMode::Type mode, bool last) {
+    auto clip = model::ImplOf<model::MasterClipImpl>(masterClip);
+    if (!clip) return {};
+    qelcore::testing::LogCall("BE::TrackItemSelectionFactory::CreateSelection(master clip, " +
+                              std::to_string(start.GetTicks()) + ", " + (video ? "video" : "no video") + ", " +
+                              (audio ? "audio" : "no audio") + ", " + (flag ? "true" : "false") + ", " +
+                              std::to_string(mode) + ", " + (last ? "true" : "false") + ")");
+    auto group = MakeObject<TrackItemGroupImpl>();
+    if (video)
+        for (const auto& c : clip->ClipsOf(kMediaType_Video))
+            if (auto item = ItemFor(clip->MakeChildClip(c), start)) group->items.push_back(item);
+    if (audio)
+        for (const auto& c : clip->ClipsOf(kMediaType_Audio))
+            if (auto item = ItemFor(clip->MakeChildClip(c), start)) group->items.push_back(item);
+    if (group->items.empty()) return {};
     return qelcore::classref::RefTo<ITrackItemGroup>(group);
 }
 

@@ -1,7 +1,9 @@
 // Audio filter components made for filters, and the track's insert-audio-filter action.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <optional>
+#include <string>
 
 #include "be/AudioMixing.h"
 #include "be/ComponentEditing.h"
@@ -35,7 +37,35 @@ std::optional<size_t> FaderIndex(const ComponentChainImpl& chain) {
     return std::nullopt;
 }
 
+/// The layout's part of the built-in volumes' match names.
+std::string VolumeLayoutName(const qelmediatypes::AudioChannelLayout& layout) {
+    if (layout == qelmediatypes::CreateMonoChannelLayout()) return "Mono";
+    if (layout == qelmediatypes::CreateStereoChannelLayout()) return "Stereo";
+    if (layout == qelmediatypes::Create51ChannelLayout()) return "5.1";
+    return "16 Channel";
+}
+
+std::shared_ptr<AudioFilterImpl> IntrinsicFilter(const std::string& matchName, int32_t intrinsic,
+                                                 std::vector<float> defaults) {
+    auto filter = qelcore::classref::MakeObject<AudioFilterImpl>();
+    filter->matchName = qelcore::utility::ImmutableString::Create(matchName);
+    filter->displayName = qelcore::string::UTF8to16(matchName);
+    filter->intrinsic = intrinsic;
+    filter->parameterDefaults = std::move(defaults);
+    return filter;
+}
+
 }  // namespace
+
+std::vector<std::shared_ptr<ComponentImpl>> MakeClipItemVolumeComponents(const qelmediatypes::AudioChannelLayout& layout) {
+    // Levels are gains / 10^0.75.
+    const float unity = static_cast<float>(1.0 / std::pow(10.0, 0.75));
+    const std::string name = VolumeLayoutName(layout);
+    return {MakeAudioFilterComponent(IntrinsicFilter("Internal Volume " + name, AudioFilterImpl::kIntrinsicVolume, {unity})),
+            MakeAudioFilterComponent(IntrinsicFilter("Internal Channel Volume " + name,
+                                                     AudioFilterImpl::kIntrinsicChannelVolume,
+                                                     std::vector<float>(std::max<size_t>(layout.size(), 1), unity)))};
+}
 
 std::shared_ptr<ComponentImpl> MakeAudioFilterComponent(const std::shared_ptr<AudioFilterImpl>& filter) {
     auto component = qelcore::classref::MakeObject<ComponentImpl>();

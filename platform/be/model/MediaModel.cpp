@@ -145,6 +145,13 @@ std::shared_ptr<ClipImpl> MasterClipImpl::ClipAt(int32_t mediaType, size_t index
     return moreAudioClips[index - 1];
 }
 
+std::vector<std::shared_ptr<ClipImpl>> MasterClipImpl::ClipsOf(int32_t mediaType) const {
+    std::vector<std::shared_ptr<ClipImpl>> result;
+    for (size_t i = 0; i < GetClipCount(mediaType); ++i)
+        if (auto clip = ClipAt(mediaType, i)) result.push_back(clip);
+    return result;
+}
+
 InterfaceRef<IClip> MasterClipImpl::GetClip(int32_t mediaType, size_t index) const {
     return Ref<IClip>(ClipAt(mediaType, index));
 }

@@ -26,6 +26,23 @@ std::shared_ptr<ComponentParamImpl> BoolParam(bool value) {
 
 }  // namespace
 
+PanProcessorSetup PanProcessorFor(const qelmediatypes::AudioChannelLayout& source,
+                                  const qelmediatypes::AudioChannelLayout& output) {
+    const auto mono = qelmediatypes::CreateMonoChannelLayout();
+    const auto stereo = qelmediatypes::CreateStereoChannelLayout();
+    const auto surround = qelmediatypes::Create51ChannelLayout();
+    const bool toMono = output == mono, toStereo = output == stereo, to51 = output == surround;
+    if (source == mono && toStereo) return {"MonoToStereoPanProcessor", {0.5f}};
+    if (source == stereo && toStereo) return {"StereoToStereoPanProcessor", {0.5f}};
+    if (source == mono && to51) return {"MonoTo51PanProcessor", {0.5f, 0.5f, 1.0f, 0.0f}};
+    if (source == stereo && to51) return {"StereoTo51PanProcessor", {0.5f, 0.5f, 0.0f, 0.0f}};
+    // Down-mixes have nothing to pan.
+    if (source == surround && toStereo) return {"S51ToStereoPanProcessor", {}};
+    if (source == surround && toMono) return {"S51ToMonoPanProcessor", {}};
+    if (source == stereo && toMono) return {"StereoToMonoPanProcessor", {}};
+    return {"DefaultPanProcessor", {}};
+}
+
 PannerImpl::PannerImpl() {
     hasAudioConfig = true;
     displayName = u"Panner";

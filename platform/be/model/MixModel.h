@@ -42,6 +42,15 @@ public:
     std::shared_ptr<PannerImpl> panner;
 };
 
+/// The pan-processor class (and its parameters) of a new clip item's panner: by the clip's
+/// layout and the layout it plays into.
+struct PanProcessorSetup {
+    std::string className;
+    std::vector<float> values;
+};
+PanProcessorSetup PanProcessorFor(const qelmediatypes::AudioChannelLayout& source,
+                                  const qelmediatypes::AudioChannelLayout& output);
+
 /// A fader for a track's chain (BE::kTrackFaderMatchName): level at 0, switch at 1.
 std::shared_ptr<ComponentImpl> MakeTrackFader(float level, bool on);
 

@@ -165,7 +165,11 @@ public:
     InterfaceRef<IChildClip> GetChildClip(size_t index) const override;
     InterfaceRef<IChildClip> GetAudioChildClip(size_t index, qelmediatypes::FrameRate rate, int32_t flags) const override;
     InterfaceRef<IProjectItem> GetProjectItem() const override;
+    InterfaceRef<IAction> CreateSetInPointAction(int32_t mediaType, TickTime inPoint) override;
+    InterfaceRef<IAction> CreateSetOutPointAction(int32_t mediaType, TickTime outPoint) override;
     std::shared_ptr<ClipImpl> ClipAt(int32_t mediaType, size_t index) const;
+    /// Every clip of a media type (audio: the first, then the others).
+    std::vector<std::shared_ptr<ClipImpl>> ClipsOf(int32_t mediaType) const;
     /// A new child clip using `clip` whole.
     std::shared_ptr<ChildClipImpl> MakeChildClip(const std::shared_ptr<ClipImpl>& clip) const;
 
@@ -186,6 +190,7 @@ public:
     InterfaceRef<IClip> GetClip() const override;
     UTF16String GetName() const override { return name; }
     InterfaceRef<IMasterClip> GetMasterClip() const override;
+    InterfaceRef<IAction> CreateSetNameAction(const UTF16String& name) override;
 
     UTF16String name;
     std::shared_ptr<MasterClipImpl> masterClip;
@@ -552,9 +557,12 @@ public:
     qelcore::geom::RectT<int> GetFrameRect() const override { return {0, 0, width, height}; }
     int32_t GetFieldType() const override;
     InterfaceRef<IAction> CreateAddTrackAction(const InterfaceRef<ITrack>& track) override;
+    int32_t CanPlaceSelection(const InterfaceRef<ITrackItemGroup>& selection, TickTime time, int64_t videoTrackIndex,
+                              int64_t audioTrackIndex, bool overwrite, bool ripple, int32_t mediaType, bool flag,
+                              int32_t reserved) const override;
     InterfaceRef<IAction> CreatePlaceSelectionAction(const InterfaceRef<ITrackItemGroup>& selection, TickTime time,
-                                                     int64_t trackIndex, int64_t reserved, bool overwrite, bool ripple,
-                                                     bool linked, int32_t mediaType, bool flag,
+                                                     int64_t videoTrackIndex, int64_t audioTrackIndex, bool overwrite,
+                                                     bool ripple, bool linked, int32_t mediaType, bool flag,
                                                      std::vector<InterfaceRef<ITrackItem>>& placed) override;
     InterfaceRef<UnknownBase> PrepareCutlist(const qelcore::utility::ImmutableString& name, bool flag) override;
     int32_t CanAddTransition(const InterfaceRef<ITrackItem>& transition, uint32_t trackId, TickTime position,
@@ -594,6 +602,9 @@ public:
 /// A detached audio filter component of the filter: the bypass switch, then the filter's
 /// parameters at their defaults (ComponentFactory, the track's insert action).
 std::shared_ptr<ComponentImpl> MakeAudioFilterComponent(const std::shared_ptr<AudioFilterImpl>& filter);
+/// The built-in volume and channel volume of a new audio clip item of the layout, at unity
+/// ("Internal Volume <layout>", "Internal Channel Volume <layout>").
+std::vector<std::shared_ptr<ComponentImpl>> MakeClipItemVolumeComponents(const qelmediatypes::AudioChannelLayout& layout);
 
 /// Helpers that fixtures and the project file use to build the graph.
 std::shared_ptr<MasterClipImpl> CreateMediaMasterClip(const std::shared_ptr<ProjectImpl>& project, const UTF16String& name,

@@ -100,7 +100,7 @@ public:
     virtual int32_t GetMasterChannelCount() const = 0;
     /// Of the master's layout: mono 0, stereo 1, 5.1 2, other 3.
     virtual int32_t GetMasterChannelType() const = 0;
-    /// The master's channel setting beside its layout (0 until set).
+    /// The master's channel setting beside its layout: its channel count until one is set.
     virtual uint32_t GetMasterChannelValue() const = 0;
     /// Submix tracks (kind 2), in order; they are not among the group's tracks.
     virtual std::vector<InterfaceRef<ITrack>> GetSubmixTracks() const = 0;

@@ -25,7 +25,7 @@ TEST(TrackRoutingStandIn, SubmixesAndMasterBesideTheGroupsTracks) {
     EXPECT_EQ(group->GetTrackCount(), 1u) << "submixes and the master are not among the tracks";
     EXPECT_EQ(audioGroup->GetMasterChannelType(), 3);
     EXPECT_EQ(audioGroup->GetMasterChannelCount(), 4);
-    EXPECT_EQ(audioGroup->GetMasterChannelValue(), 0u);
+    EXPECT_EQ(audioGroup->GetMasterChannelValue(), 4u) << "the channel count until a value is set";
 
     const auto submixes = audioGroup->GetSubmixTracks();
     ASSERT_EQ(submixes.size(), 2u);

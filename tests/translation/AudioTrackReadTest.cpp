@@ -122,14 +122,14 @@ TEST(AudioTrackRead, TrackLayouts) {
         {"stereo and mono",
          [](SequenceBuilder& s) { s.AudioTrack(u"A1", {}).AudioTrack(u"A2", {}, CreateMonoChannelLayout()); },
          {{1, 1, u"Audio 1", 2, 0, false, 0.0f}, {2, 1, u"Audio 2", 1, 0, false, 0.0f}},
-         0,  // a stereo master's own value, 0 until set
+         2,  // a stereo master's own value: its channel count
          {}},
         {"six-channel track first",
          [](SequenceBuilder& s) {
              s.AudioTrack(u"A1", {}, CreateMultichannelChannelLayout(6)).AudioTrack(u"A2", {});
          },
          Join({ChannelRows(1, 6, 1, u"Audio 1", 0, centred), {{7, 1, u"Audio 2", 2, 0, false, 0.0f}}}),
-         0,
+         2,
          {kAdaptiveWarning}},
         {"six-channel master",
          [](SequenceBuilder& s) {

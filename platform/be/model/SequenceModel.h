@@ -477,7 +477,9 @@ public:
     TickTime GetDuration() const override;
     int32_t GetMasterChannelCount() const override { return int32_t(layout.size()); }
     int32_t GetMasterChannelType() const override;
-    uint32_t GetMasterChannelValue() const override { return masterChannelValue; }
+    uint32_t GetMasterChannelValue() const override {
+        return masterChannelValue != 0 ? masterChannelValue : uint32_t(layout.size());
+    }
     std::vector<InterfaceRef<ITrack>> GetSubmixTracks() const override;
     InterfaceRef<ITrack> GetMasterTrack() const override;
     qelmediatypes::PixelAspectRatio GetPixelAspectRatio() const override { return pixelAspectRatio; }
@@ -508,6 +510,7 @@ public:
     std::vector<std::shared_ptr<TrackImpl>> tracks;
     std::vector<std::shared_ptr<TrackImpl>> submixes;
     std::shared_ptr<TrackImpl> master;
+    /// 0: not set (the layout's channel count is answered).
     uint32_t masterChannelValue = 0;
     std::weak_ptr<SequenceImpl> sequence;
 };

@@ -8,6 +8,7 @@
 
 #include <tbs/project/SequenceRead.h>
 
+#include "qelcore/Guid.h"
 #include "support/SampleProject.h"
 #include "support/TranslationFixtures.h"
 #include "tbses/MemorySession.h"
@@ -41,6 +42,8 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 }
 
 TEST(SampleProject, ReadsIntoTheSessionOfTheSnapshot) {
+    // Effect instance ids are made as the read goes: the same ids whatever ran before.
+    qelcore::utility::testing::SetGuidSeed(17);
     tbs::testsupport::SampleProject sample;
     tbses::MemorySession session;  // outlives the context, which holds a use of it
     auto context = tbs::testsupport::ReadContext48k();

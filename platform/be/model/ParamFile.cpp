@@ -2,7 +2,9 @@
 
 #include "be/model/FileFields.h"
 
+#include <algorithm>
 #include <bit>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -11,27 +13,39 @@ namespace {
 
 using nlohmann::json;
 
-std::string BlockToHex(const MF::KeyframeBase::Block& block) {
+std::string BytesToHex(const uint8_t* data, size_t size) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
-    for (uint8_t b : block) {
-        text.push_back(kDigits[b >> 4]);
-        text.push_back(kDigits[b & 15]);
+    text.reserve(2 * size);
+    for (size_t i = 0; i < size; ++i) {
+        text.push_back(kDigits[data[i] >> 4]);
+        text.push_back(kDigits[data[i] & 15]);
     }
     return text;
 }
 
-int HexDigit(char c) {
+int HexDigit(char c, const char* what) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    Fail("bad keyframe block");
+    Fail(std::string("bad ") + what);
 }
+
+std::vector<uint8_t> BytesFromHex(const std::string& text, const char* what) {
+    if (text.size() % 2 != 0) Fail(std::string("bad ") + what);
+    std::vector<uint8_t> bytes(text.size() / 2);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(HexDigit(text[2 * i], what) << 4 | HexDigit(text[2 * i + 1], what));
+    return bytes;
+}
+
+std::string BlockToHex(const MF::KeyframeBase::Block& block) { return BytesToHex(block.data(), block.size()); }
 
 MF::KeyframeBase::Block BlockFromHex(const std::string& text) {
     if (text.size() != 32) Fail("bad keyframe block");
+    const auto bytes = BytesFromHex(text, "keyframe block");
     MF::KeyframeBase::Block block{};
-    for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
+    std::copy(bytes.begin(), bytes.end(), block.begin());
     return block;
 }
 
@@ -102,8 +116,10 @@ void WriteComponentExtras(const ComponentImpl& component, json& out) {
     if (const auto& filter = component.filter) {
         json disabled = json::array();
         for (uint32_t channel : filter->disabledChannels) disabled.push_back(channel);
+        const auto state = filter->GetState();
         out["filter"] = {{"matchName", filter->matchName.ToString()}, {"intrinsic", filter->intrinsic},
-                         {"carriedOver", filter->carriedOver}, {"disabledChannels", disabled}};
+                         {"carriedOver", filter->carriedOver}, {"disabledChannels", disabled},
+                         {"state", BytesToHex(state.data(), state.size())}, {"text", filter->text}};
     }
 }
 
@@ -124,6 +140,9 @@ void ReadComponentExtras(const json& in, ComponentImpl& component) {
         filter->intrinsic = Integer<int32_t>(f, "intrinsic");
         filter->carriedOver = Flag(f, "carriedOver");
         for (const auto& channel : Array(f, "disabledChannels")) filter->disabledChannels.insert(IntegerOf<uint32_t>(channel, "channel"));
+        // Files from before filters kept their state and text have neither.
+        if (f.contains("state")) filter->SetState(BytesFromHex(Text(f, "state"), "filter state"));
+        if (f.contains("text")) filter->text = Text(f, "text");
         component.filter = filter;
     }
 }

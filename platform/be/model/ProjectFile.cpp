@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "be/model/FileFields.h"
+#include "be/model/MixFile.h"
 #include "be/model/ParamFile.h"
 #include "be/model/OfflineMediaJSON.h"
 #include "be/model/SequenceModel.h"
@@ -61,6 +62,7 @@ json ComponentsToJSON(const ComponentChainImpl& chain) {
         comp.update({{"displayName", UTF16to8(c->displayName)}, {"matchName", c->matchName.ToString()},
                      {"componentId", c->componentId}, {"bypassed", c->bypassed}, {"params", json::array()}});
         WriteComponentExtras(*c, comp);
+        WriteSendExtras(*c, comp);
         for (const auto& p : c->params) {
             json param = NodeJSON(*p);
             WriteParamValues(*p, param);
@@ -78,6 +80,30 @@ json TransitionToJSON(const TransitionItemImpl& t) {
     return out;
 }
 
+json TrackToJSON(const TrackImpl& t) {
+    json track = NodeJSON(t);
+    track.update({{"trackId", t.trackId}, {"name", UTF16to8(t.name)}, {"muted", t.muted}, {"kind", t.trackKind},
+                  {"layout", LayoutToJSON(t.layout)}, {"chainId", t.chain->GetNodeID()},
+                  {"chainProperties", PropertiesToJSON(*t.chain)}, {"components", ComponentsToJSON(*t.chain)},
+                  {"items", json::array()}});
+    WriteTrackMix(t, track);
+    for (const auto& i : t.items) {
+        json item = NodeJSON(*i);
+        const auto& cc = *i->childClip;
+        json child = NodeJSON(cc);
+        child.update({{"name", UTF16to8(cc.name)}, {"masterClip", cc.masterClip ? cc.masterClip->GetNodeID() : 0},
+                      {"clip", ClipToJSON(*cc.clip)}});
+        item.update({{"start", i->start.GetTicks()}, {"end", i->end.GetTicks()}, {"enabled", i->enabled},
+                     {"childClip", child}, {"chainId", i->chain->GetNodeID()},
+                     {"chainProperties", PropertiesToJSON(*i->chain)}, {"components", ComponentsToJSON(*i->chain)}});
+        if (t.mediaType == kMediaType_Audio) item["panner"] = PannerToJSON(*i->panner);
+        if (i->leading) item["leading"] = TransitionToJSON(*i->leading);
+        if (i->trailing) item["trailing"] = TransitionToJSON(*i->trailing);
+        track["items"].push_back(item);
+    }
+    return track;
+}
+
 json SequenceToJSONValue(const SequenceImpl& s) {
     json out = NodeJSON(s);
     out.update({{"name", UTF16to8(s.name)}, {"guid", s.guid.AsString()}, {"videoRate", s.videoRate.GetTicks()},
@@ -88,27 +114,12 @@ json SequenceToJSONValue(const SequenceImpl& s) {
         group.update({{"mediaType", g->mediaType}, {"frameRate", g->frameRate.GetTicks()}, {"layout", LayoutToJSON(g->layout)},
                       {"sampleFormat", g->sampleFormat}, {"width", g->width}, {"height", g->height},
                       {"fieldType", g->fieldType}, {"tracks", json::array()}});
-        for (const auto& t : g->tracks) {
-            json track = NodeJSON(*t);
-            track.update({{"trackId", t->trackId}, {"name", UTF16to8(t->name)}, {"muted", t->muted}, {"kind", t->trackKind},
-                          {"layout", LayoutToJSON(t->layout)}, {"chainId", t->chain->GetNodeID()},
-                          {"chainProperties", PropertiesToJSON(*t->chain)},
-                          {"components", ComponentsToJSON(*t->chain)}, {"items", json::array()}});
-            for (const auto& i : t->items) {
-                json item = NodeJSON(*i);
-                const auto& cc = *i->childClip;
-                json child = NodeJSON(cc);
-                child.update({{"name", UTF16to8(cc.name)}, {"masterClip", cc.masterClip ? cc.masterClip->GetNodeID() : 0},
-                              {"clip", ClipToJSON(*cc.clip)}});
-                item.update({{"start", i->start.GetTicks()}, {"end", i->end.GetTicks()}, {"enabled", i->enabled},
-                             {"childClip", child}, {"chainId", i->chain->GetNodeID()},
-                             {"chainProperties", PropertiesToJSON(*i->chain)},
-                             {"components", ComponentsToJSON(*i->chain)}});
-                if (i->leading) item["leading"] = TransitionToJSON(*i->leading);
-                if (i->trailing) item["trailing"] = TransitionToJSON(*i->trailing);
-                track["items"].push_back(item);
-            }
-            group["tracks"].push_back(track);
+        for (const auto& t : g->tracks) group["tracks"].push_back(TrackToJSON(*t));
+        if (g->mediaType == kMediaType_Audio) {
+            group["submixes"] = json::array();
+            for (const auto& t : g->submixes) group["submixes"].push_back(TrackToJSON(*t));
+            group["master"] = g->master ? TrackToJSON(*g->master) : json();
+            group["masterChannelValue"] = g->masterChannelValue;
         }
         out["groups"].push_back(group);
     }
@@ -296,6 +307,7 @@ private:
     void ComponentsFromJSON(ComponentChainImpl& chain, const json& in);
     std::shared_ptr<TransitionItemImpl> TransitionFromJSON(const json& in);
     std::shared_ptr<TrackItemImpl> TrackItemFromJSON(const json& in);
+    std::shared_ptr<TrackImpl> TrackFromJSON(const json& in, const std::shared_ptr<TrackGroupImpl>& group);
     std::shared_ptr<SequenceImpl> SequenceFromJSON(const json& in, uint64_t& id);
     std::shared_ptr<ProjectItemImpl> ItemFromJSON(const json& in);
     void ItemsFromJSON(const json& in);
@@ -324,7 +336,8 @@ std::shared_ptr<ClipImpl> Reader::ClipFromJSON(const json& in, const std::shared
 
 void Reader::ComponentsFromJSON(ComponentChainImpl& chain, const json& in) {
     for (const auto& comp : in) {
-        auto c = MakeObject<ComponentImpl>();
+        std::shared_ptr<ComponentImpl> c = SendFromJSON(comp, project_);
+        if (!c) c = MakeObject<ComponentImpl>();
         LoadNode(*c, comp);
         c->displayName = WideText(comp, "displayName");
         c->matchName = qelcore::utility::ImmutableString(Text(comp, "matchName"));
@@ -371,9 +384,33 @@ std::shared_ptr<TrackItemImpl> Reader::TrackItemFromJSON(const json& item) {
     }
     i->childClip->clip = ClipFromJSON(Member(child, "clip"), content);
     ReadChain(*i->chain, item);
+    if (item.contains("panner")) PannerFromJSON(Member(item, "panner"), *i->panner, project_);
     if (item.contains("leading")) i->leading = TransitionFromJSON(item.at("leading"));
     if (item.contains("trailing")) i->trailing = TransitionFromJSON(item.at("trailing"));
     return i;
+}
+
+std::shared_ptr<TrackImpl> Reader::TrackFromJSON(const json& track, const std::shared_ptr<TrackGroupImpl>& g) {
+    auto t = MakeObject<TrackImpl>();
+    LoadNode(*t, track);
+    t->mediaType = g->mediaType;
+    t->trackId = Integer<uint32_t>(track, "trackId");
+    t->name = WideText(track, "name");
+    t->muted = Flag(track, "muted");
+    t->trackKind = Integer<int32_t>(track, "kind");
+    t->layout = LayoutFromJSON(track);
+    ReadChain(*t->chain, track);
+    ReadTrackMix(track, *t, project_);
+    t->group = g;
+    // One sort at the end: the file's order is kept among items that start together.
+    for (const auto& item : Array(track, "items")) {
+        auto i = TrackItemFromJSON(item);
+        i->track = t;
+        i->mediaType = t->mediaType;
+        t->items.push_back(i);
+    }
+    t->SortItems();
+    return t;
 }
 
 std::shared_ptr<SequenceImpl> Reader::SequenceFromJSON(const json& in, uint64_t& id) {
@@ -397,27 +434,12 @@ std::shared_ptr<SequenceImpl> Reader::SequenceFromJSON(const json& in, uint64_t&
         g->height = Integer<int32_t>(group, "height");
         g->fieldType = Integer<int32_t>(group, "fieldType");
         g->sequence = s;
-        for (const auto& track : Array(group, "tracks")) {
-            auto t = MakeObject<TrackImpl>();
-            LoadNode(*t, track);
-            t->mediaType = g->mediaType;
-            t->trackId = Integer<uint32_t>(track, "trackId");
-            t->name = WideText(track, "name");
-            t->muted = Flag(track, "muted");
-            t->trackKind = Integer<int32_t>(track, "kind");
-            t->layout = LayoutFromJSON(track);
-            ReadChain(*t->chain, track);
-            t->group = g;
-            // One sort at the end: the file's order is kept among items that start together.
-            for (const auto& item : Array(track, "items")) {
-                auto i = TrackItemFromJSON(item);
-                i->track = t;
-                i->mediaType = t->mediaType;
-                t->items.push_back(i);
-            }
-            t->SortItems();
-            g->tracks.push_back(t);
-        }
+        for (const auto& track : Array(group, "tracks")) g->tracks.push_back(TrackFromJSON(track, g));
+        if (group.contains("submixes"))
+            for (const auto& track : Array(group, "submixes")) g->submixes.push_back(TrackFromJSON(track, g));
+        if (group.contains("master") && !Member(group, "master").is_null())
+            g->master = TrackFromJSON(Member(group, "master"), g);
+        if (group.contains("masterChannelValue")) g->masterChannelValue = Integer<uint32_t>(group, "masterChannelValue");
         s->groups.push_back(g);
     }
     for (const auto& marker : Array(in, "markers")) {
@@ -569,9 +591,68 @@ std::shared_ptr<ProjectImpl> Reader::Read(const json& in) {
     return project_;
 }
 
+/// Replaces identities by names in order of first appearance (an object's members in key order).
+class IdentityNamer {
+public:
+    explicit IdentityNamer(std::map<uint64_t, std::string> masterClipNames) : masterClips_(std::move(masterClipNames)) {}
+
+    void Rename(json& value) {
+        if (value.is_array()) {
+            for (auto& element : value) Rename(element);
+            return;
+        }
+        if (!value.is_object()) return;
+        value.erase("lastTrackId");
+        for (auto member : value.items()) {
+            const std::string& key = member.key();
+            json& v = member.value();
+            if (v.is_number_integer()) {
+                const uint64_t id = v.get<uint64_t>();
+                if (key == "id" || key == "chainId") v = Name(nodes_, id, "node");
+                else if (key == "componentId") v = Name(components_, id, "component");
+                else if ((key == "trackId" || key == "outputTrackId" || key == "targetTrackId") && id != 0)
+                    v = Name(tracks_, id, "track");
+                else if (key == "masterClip" && id != 0) v = MasterClipName(id);
+            } else if (key == "guid" && v.is_string()) {
+                v = Name(guids_, v.get<std::string>(), "guid");
+            }
+            Rename(v);
+        }
+    }
+
+private:
+    template <typename Key>
+    static std::string Name(std::map<Key, std::string>& names, const Key& key, const char* prefix) {
+        auto [it, added] = names.try_emplace(key);
+        if (added) it->second = prefix + std::to_string(names.size());
+        return it->second;
+    }
+    std::string MasterClipName(uint64_t id) const {
+        auto it = masterClips_.find(id);
+        return it == masterClips_.end() ? "master clip outside the sequence" : "master clip " + it->second;
+    }
+
+    std::map<uint64_t, std::string> masterClips_;
+    std::map<uint64_t, std::string> nodes_, components_, tracks_;
+    std::map<std::string, std::string> guids_;
+};
+
 }  // namespace
 
-std::string SequenceToJSON(const SequenceImpl& sequence) { return Dump(SequenceToJSONValue(sequence)); }
+std::string SequenceToJSON(const SequenceImpl& sequence, SequenceJSONForm form) {
+    json value = SequenceToJSONValue(sequence);
+    if (form == SequenceJSONForm::kNormalised) {
+        std::map<uint64_t, std::string> masterClips;
+        for (const auto& g : sequence.groups)
+            for (const auto* list : {&g->tracks, &g->submixes})
+                for (const auto& t : *list)
+                    for (const auto& i : t->items)
+                        if (i->childClip && i->childClip->masterClip)
+                            masterClips[i->childClip->masterClip->GetNodeID()] = UTF16to8(i->childClip->masterClip->name);
+        IdentityNamer(std::move(masterClips)).Rename(value);
+    }
+    return Dump(value);
+}
 
 std::string ProjectToJSON(const ProjectImpl& project) {
     json out = NodeJSON(project);

@@ -19,8 +19,21 @@ inline constexpr int kMaxJSONDepth = 2 * int(kMaxItemDepth) + 16;
 /// The project as the text of its file; throws when it cannot be one (folders nested deeper
 /// than kMaxItemDepth, text that is not UTF-8).
 std::string ProjectToJSON(const ProjectImpl& project);
-/// One sequence as JSON (the file's form), for tests that compare a whole sequence.
-std::string SequenceToJSON(const SequenceImpl& sequence);
+/// The two forms of a sequence's JSON text.
+enum class SequenceJSONForm {
+    /// As the project file holds it.
+    kFile,
+    /// Identities replaced by stable names, so that two sequences of the same content compare
+    /// equal as text: node ids (also "chainId"), GUIDs, track ids (also the output and send
+    /// targets) and component ids become "node1", "guid1", "track1", "component1", … in order
+    /// of first appearance; a master clip is named by its name; the track-id counter is left out.
+    kNormalised,
+};
+/// One sequence as JSON, for tests that compare a whole sequence: its groups with their
+/// tracks, submixes and master, each track's routing, panner and chain (components with their
+/// filters' state and text, sends with their targets), items with their clips and panners,
+/// and markers.
+std::string SequenceToJSON(const SequenceImpl& sequence, SequenceJSONForm form = SequenceJSONForm::kFile);
 /// Writes the file through a temporary beside it, renamed at the end; progress per part,
 /// abort → kUserCancelled with the old file kept. 0 or a negative code; `error` (when given)
 /// says why a save failed.

@@ -8,6 +8,7 @@
 
 #include "frame/StaticConstants.h"
 #include "qelcore/Trace.h"
+#include "support/DescribedProgress.h"
 #include "support/ProjectBuilder.h"
 #include "support/TranslationFixtures.h"
 #include "support/WorkerRun.h"
@@ -246,6 +247,28 @@ TEST(SequenceRead, MetadataCarriesTheMarkers) {
     EXPECT_NE(stored.find(u"Seven"), std::u16string::npos) << "the sequence's own metadata";
     EXPECT_NE(stored.find(u"Intro"), std::u16string::npos) << "the marker, added to it";
     EXPECT_EQ(reader.Calls({"SetMetadata"}).size(), 2u) << "the packet, then the packet with the markers";
+}
+
+// An abort in the audio tracks ends the read there: no video, metadata, points or markers.
+TEST(SequenceRead, AnAbortedAudioReadEndsTheRead) {
+    ProjectBuilder builder;
+    auto sequence = builder.Sequence(u"S")
+                        .AudioTrack(u"A1", {{u"A", 0, 1}, {u"B", 1, 2}})
+                        .AudioTrack(u"A2", {{u"C", 0, 3}})
+                        .VideoTrack(u"V1", {{u"X", 0, 3}})
+                        .Marker(u"Intro", 1, 0, u"", u"Cue");
+    SetTime(sequence, tbs::constants::kInPoint, S(1));
+    sequence.Impl()->Properties().Write(tbs::constants::kSeqMetadata,
+                                        BE::SerializeableValue<std::string>("<x:xmpmeta/>"), 1);
+    auto progress = qelcore::classref::MakeObject<tbs::testsupport::DescribedProgress>();
+    Reader reader(builder);
+    reader.context->progress = qelcore::classref::RefTo<BE::IProgress>(progress);
+    progress->SetStopAfter(1);
+    EXPECT_EQ(reader.Read(sequence), 8);
+    EXPECT_EQ(progress->GetDepth(), 0u) << "the audio group's phase is ended too";
+    EXPECT_TRUE(reader.session.VideoTrack().clips.empty());
+    EXPECT_TRUE(reader.Calls({"SetPanLaw", "SetMetadata", "SetSelection", "SetTimeDisplayFormat"}).empty());
+    EXPECT_TRUE(reader.context->sessionMetadata.empty());
 }
 
 // From a worker thread, with the main thread pumping: the same session as on the main thread.

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include <tbs/project/EffectTranslation.h>
+#include <tbs/project/ClipWrite.h>
 #include <tbs/project/OfflineMedia.h>
 #include <boost/intrusive_ptr.hpp>
 
@@ -41,6 +41,8 @@ void BuildSession(tbses::MemorySession& session) {
     tbsdk::InterfacePtr<tbses::IEditFile>(edit->GetFile(2))->SetPath(u"/media/voice over.wav");
     tbsdk::InterfacePtr<tbses::IEditAudioClip> clip(session.Track(1).NewClip(0));
     clip->SetFileIndex(2);
+    clip->SetName(u"Voice over");
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent>(clip->GetVolume())->SetParameter(1, 0.8f);
     clip->SetDuration(10 * kSampleRate);
     clip->SetChannelSource(0, 0);
     tbsdk::InterfacePtr<tbses::IEditEffectsRack> rack(clip->GetEffectsRack());
@@ -81,25 +83,28 @@ bool RunWriteDemo() {
     if (!ok || !clips.count(2)) return false;
     PrintMasterClips(files, clips, existing);
 
-    // The session clip placed on a new sequence, then its effects written into the item's chain.
+    // The session clip placed on a new sequence through the editor, with its name, gain and effects.
     auto sequence = BE::model::CreateSequence(projectImpl, u"From the session");
     auto track = sequence->EnsureGroup(BE::kMediaType_Audio)->AddTrack(u"Audio 1");
-    auto item = BE::model::AddClipItem(track, BE::model::ImplOf<BE::model::MasterClipImpl>(clips.at(2)),
-                                       TickTime(0), TickTime::FromSeconds(10), TickTime(0));
     boost::intrusive_ptr<tbs::project::WriteTranslationContext> context(
         new tbs::project::WriteTranslationContext);
     context->BindQuerySession(session.Query());
+    context->masterClips = clips;
     tbsdk::InterfacePtr<tbses::IQueryAudioTrack> sessionTrack(session.Query()->GetAudioTrack(0));
     tbsdk::InterfacePtr<tbses::IQueryAudioClip> sessionClip(sessionTrack->GetClip(0));
-    const int written =
-        tbs::project::WriteClipEffects(sessionClip, context, BE::model::Ref<BE::ITrackItem>(item));
-    std::printf("  clip effects written: %d\n", written);
+    const int written = tbs::project::WriteAudioClipTrack(sessionClip, context, BE::model::Ref<BE::ISequence>(sequence),
+                                                          BE::model::Ref<BE::IAudioTrack>(track));
+    if (track->items.size() != 1) return false;
+    const auto& item = track->items.front();
+    std::printf("  clip \"%s\" written at %.1f s: %d, gain %.2f\n", UTF16to8(item->childClip->name).c_str(),
+                item->start.ToSeconds(), written, item->childClip->clip->gain);
     for (const auto& component : item->chain->components)
         std::printf("    %s (%s)%s, level %.2f\n", UTF16to8(component->GetDisplayName()).c_str(),
                     component->GetMatchName().ToString().c_str(), component->IsBypassed() ? ", bypassed" : "",
                     component->params.size() > 1 ? component->params[1]->floatValue : 0.0f);
     for (const auto& warning : context->warnings) std::printf("  warning: %s\n", UTF16to8(warning).c_str());
-    return written == 0 && item->chain->components.size() == 2;
+    // The built-in volume and channel volume come first.
+    return written == 0 && item->chain->components.size() == 4;
 }
 
 }  // namespace host

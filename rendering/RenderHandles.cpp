@@ -1,12 +1,12 @@
 #include "rendering/RenderHandles.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "be/Action.h"
 #include "be/Properties.h"
 #include "frame/StaticConstants.h"
 #include "qelcore/Errors.h"
+#include "rendering/RenderClipTimes.h"
 #include "rendering/RenderingUtils.h"
 #include "translation/BackendAccess.h"
 
@@ -37,16 +37,6 @@ TickTime AvailableAfter(const InterfaceRef<BE::IClip>& clip) {
 
 }  // namespace
 
-TickTime HandleSecondsToTicks(double seconds) {
-    if (seconds == 0.0 || std::isnan(seconds)) return TickTime{0};
-    const double ticks = seconds * double(TickTime::kTicksPerSecond);
-    // 2^63 is exactly representable; anything at or past it saturates instead of overflowing,
-    // one tick short of the unset value.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (ticks >= kLimit) return TickTime(TickTime::kUnsetTicks - 1);
-    if (ticks <= -kLimit) return TickTime(-(TickTime::kUnsetTicks - 1));
-    return TickTime(static_cast<int64_t>(ticks));
-}
 
 TrackItemMediaHandles GetTrackItemMediaHandles(const InterfaceRef<BE::ITrackItem>& item, const TickTime& requested) {
     TrackItemMediaHandles handles;
@@ -91,7 +81,7 @@ void ExtendTrackItemByHandles(const RenderSourceOptions& options, const Interfac
     auto clip = child->GetClip();
     if (!clip) return;
 
-    const auto handles = GetTrackItemMediaHandles(item, HandleSecondsToTicks(options.handleSeconds));
+    const auto handles = GetTrackItemMediaHandles(item, RenderHandleTicks(options.handleSeconds));
     auto duplicateExecutor = Query<BE::IExecutor>(duplicate);
     auto clipExecutor = Query<BE::IExecutor>(clip);
 

@@ -18,10 +18,6 @@ struct TrackItemMediaHandles {
     TickTime expandedStart{0};
 };
 
-/// A handle length in seconds as ticks, truncated toward zero: 0 for 0 and NaN; lengths
-/// beyond the tick range (infinities included) saturate one tick inside it (never unset).
-TickTime HandleSecondsToTicks(double seconds);
-
 /// What edge transitions need plus `requested` on each side, as far as the media reaches.
 TrackItemMediaHandles GetTrackItemMediaHandles(const BE::InterfaceRef<BE::ITrackItem>& item, const TickTime& requested);
 

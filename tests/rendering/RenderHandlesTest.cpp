@@ -82,26 +82,6 @@ TEST_F(RenderHandlesTest, HandlesCoverTransitionsAndTheRequestAsFarAsTheMediaRea
     }
 }
 
-TEST(HandleSecondsToTicksTest, TruncatesTowardZeroAndSaturatesInsteadOfOverflowing) {
-    const int64_t kLargest = TickTime::kUnsetTicks - 1;
-    const struct {
-        double seconds;
-        int64_t ticks;
-    } cases[] = {
-        {0.0, 0},
-        {2.0, 508032000000LL},
-        {86400.0, 86400LL * 254016000000LL},
-        {-1.5, -381024000000LL},
-        {1e-12, 0},
-        {std::nan(""), 0},
-        {1e300, kLargest},
-        {std::numeric_limits<double>::infinity(), kLargest},
-        {-std::numeric_limits<double>::infinity(), -kLargest},
-        {36311045.0, kLargest},
-    };
-    for (const auto& c : cases) EXPECT_EQ(tbs::project::HandleSecondsToTicks(c.seconds).GetTicks(), c.ticks) << c.seconds;
-}
-
 TEST_F(RenderHandlesTest, ANestedSequenceMeasuresTheTailAgainstItsOwnEnd) {
     auto item = Item(u"S", 1, 100);
     auto nested = builder.Sequence(u"Nested").AudioTrack(u"N1", {{u"B", 0, 6}});
@@ -188,10 +168,11 @@ TEST_F(ExtendByHandlesTest, TwoSecondsOfHandleAreExactlyTwoSecondsOfTicks) {
     EXPECT_EQ(duplicate->end.GetTicks() - S(8).GetTicks(), 508032000000LL + 508032000000LL);
 }
 
-TEST_F(ExtendByHandlesTest, AnUnboundedRequestOrAFarHeadTransitionReachesExactlyToTheMediaEdges) {
+TEST_F(ExtendByHandlesTest, AHeadTransitionReachingPastTheMediaStartLeadsExactlyToIt) {
+    // A length no tick count holds asks for no handle; the transitions still count.
     const struct {
         double seconds, out, end;
-    } cases[] = {{1e300, 10, 14}, {std::numeric_limits<double>::infinity(), 10, 14}, {2.0, 7, 11}};
+    } cases[] = {{2.0, 7, 11}, {1e300, 5, 9}, {std::numeric_limits<double>::infinity(), 5, 9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
         SetUp();

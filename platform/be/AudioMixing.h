@@ -34,6 +34,9 @@ class IAudioClipTrackItem : public virtual qelcore::classref::Unknown {
 public:
     static constexpr auto kIID = ids::kIAudioClipTrackItem;
     virtual InterfaceRef<UnknownBase> GetPannerComponent() const = 0;
+    /// Puts the item's own mix state back to neutral at once (no action): its panner is
+    /// centred without keys.
+    virtual void Reset() = 0;
 };
 
 }  // namespace BE

@@ -68,6 +68,7 @@ inline constexpr auto kIVideoSource = GuidLiteral("{43AE9645-7D91-46A0-89D5-D740
 inline constexpr auto kIAudioStream = GuidLiteral("{20C0199A-3FF3-47C0-9217-72C7E2AB62A4}");
 inline constexpr auto kIVideoStream = GuidLiteral("{7F8451CE-D092-458E-B29B-E4E3E88B0916}");
 inline constexpr auto kISourceFactory = GuidLiteral("{8CB557CD-DF46-4F00-9260-857E0FDC6572}");
+inline constexpr auto kSourceFactoryClassID = GuidLiteral("{5CC3ADF1-363F-4987-AA9F-D50918CFAE31}");
 inline constexpr auto kIMediaStream = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000060}");  // ours
 inline constexpr auto kIMediaInfo = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000061}");  // ours
 inline constexpr auto kIMediaMetaData = GuidLiteral("{B0E1A001-0000-4B45-8000-000000000062}");  // ours

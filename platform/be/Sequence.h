@@ -8,8 +8,10 @@
 #include "be/Action.h"
 #include "be/InterfaceIDs.h"
 #include "be/Project.h"
+#include "mf/AudioChannelType.h"
 #include "mf/Keyframe.h"
 #include "mf/MediaType.h"
+#include "mf/VRConfiguration.h"
 #include "mf/WorkingSpace.h"
 #include "qelcore/Geometry.h"
 #include "qelcore/InterfaceRef.h"
@@ -73,6 +75,10 @@ public:
     virtual qelcore::geom::RectT<int> GetFrameRect() const = 0;
     /// The video group's field type (qelmediatypes::FieldType); progressive without one.
     virtual int32_t GetFieldType() const = 0;
+    /// The video group's pixel aspect ratio; square without one.
+    virtual qelmediatypes::PixelAspectRatio GetPixelAspectRatio() const = 0;
+    /// How the sequence's video is projected for VR (all zero for plain video).
+    virtual MF::VRConfiguration GetVideoRenderConfiguration() const = 0;
 };
 
 class ITrackGroup : public virtual qelcore::classref::Unknown {
@@ -194,6 +200,10 @@ public:
     virtual InterfaceRef<ITrack> GetTrack() const = 0;
     /// Moves or trims the item; refused (empty) when end ≤ start.
     virtual InterfaceRef<IAction> CreateSetStartAndEndAction(TickTime start, TickTime end) = 0;
+    /// A deep copy on no track, held only by the caller: its own child clip, clip, chain (with
+    /// the same components) and panner, so that editing it never touches this item. Empty for
+    /// items that cannot be copied (transitions).
+    virtual InterfaceRef<ITrackItem> Duplicate() const = 0;
 };
 
 class IClipTrackItem : public virtual qelcore::classref::Unknown {
@@ -299,6 +309,12 @@ public:
     /// kUnroutedChannel).
     virtual void GetChannelSource(uint32_t channel, InterfaceRef<IContent>& content, uint64_t& sourceChannel) const = 0;
     static constexpr uint64_t kUnroutedChannel = UINT64_MAX;
+    /// One sample frame of the clip's audio; unset when not known.
+    virtual qelmediatypes::FrameRate GetAudioFrameRate() const = 0;
+    /// Of its layout: mono 0, stereo 1, 5.1 2, any other 3.
+    virtual MF::AudioChannelType GetAudioChannelType() const = 0;
+    /// Tells apart the audio clips of one master clip (0 for the first).
+    virtual uint64_t GetNumber() const = 0;
 };
 
 /// The picture of a video track item.

@@ -8,6 +8,7 @@
 #include "be/Action.h"
 #include "be/InterfaceIDs.h"
 #include "be/Sequence.h"
+#include "mf/AudioChannelType.h"
 #include "mf/VRConfiguration.h"
 #include "mf/WorkingSpace.h"
 #include "qelcore/Geometry.h"
@@ -27,6 +28,9 @@ public:
     /// Items of a media type (kMediaType_Any: all).
     virtual size_t GetItemCount(int32_t mediaType) const = 0;
     virtual std::vector<InterfaceRef<ITrackItem>> GetItems() const = 0;
+    /// Adds an item on no track (a duplicate) that placing then puts on a track itself, with
+    /// its clip, chain and panner (`flags` reserved, 0). Other items are ignored.
+    virtual void Add(const InterfaceRef<ITrackItem>& item, int32_t flags) = 0;
 };
 
 /// Edits of a sequence's tracks and items, as actions.
@@ -90,6 +94,10 @@ public:
                                const qelmediatypes::color::ColorManagementSettings& colorManagement);
     void CreateAudioTrackGroup(qelmediatypes::FrameRate rate, const qelmediatypes::AudioChannelLayout& layout,
                                const InterfaceRef<ISourceFactory>& sourceFactory);
+    /// The group's layout by channel type: mono 0, stereo 1, 5.1 2, else `channelCount`
+    /// channels without speakers (no group for a count below 1).
+    void CreateAudioTrackGroup(qelmediatypes::FrameRate rate, MF::AudioChannelType channelType, int32_t channelCount,
+                               const InterfaceRef<ISourceFactory>& sourceFactory);
     void CreateDataTrackGroup(qelmediatypes::FrameRate rate);
     /// The sequence with the groups made so far (each at most once); empty after the first call.
     InterfaceRef<ISequence> Build();
@@ -103,7 +111,8 @@ private:
 
 namespace TrackFactory {
 InterfaceRef<ITrack> CreateVideoClipTrack(qelmediatypes::FrameRate rate);
-/// Channel type 0 mono, 1 stereo, 2 5.1; other types give an empty track.
+/// Channel type 0 mono, 1 stereo, 2 5.1, 3 `masterChannelCount` channels without speakers;
+/// other types (and type 3 with a count below 1) give an empty track.
 InterfaceRef<ITrack> CreateAudioClipTrack(int32_t channelType, int32_t masterChannelCount, qelmediatypes::FrameRate rate,
                                           const InterfaceRef<ISourceFactory>& sourceFactory);
 /// Empty for an empty layout.
@@ -124,6 +133,8 @@ enum Type : int32_t { kNone = 0, kAll = 1 };
 }
 
 namespace TrackItemSelectionFactory {
+/// An empty selection; items are added with ITrackItemGroup::Add.
+InterfaceRef<ITrackItemGroup> CreateSelection();
 /// One item per clip of the master clip (its video clip, then its audio clips), each the
 /// clip's whole length. Empty for an empty master clip.
 InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IMasterClip>& masterClip, qelmediatypes::FrameRate rate,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "be/SequenceEditing.h"
@@ -11,6 +12,7 @@
 #include "be/model/ProjectModel.h"
 #include "be/model/SequenceModel.h"
 #include "qelcore/CallLog.h"
+#include "qelcore/ClassRegistry.h"
 #include "qelcore/ResultCodes.h"
 
 namespace BE {
@@ -32,11 +34,13 @@ bool TakePannerlessTrack() {
     return left > 0;
 }
 
-qelmediatypes::AudioChannelLayout LayoutForChannelType(int32_t channelType) {
+/// Mono, stereo, 5.1, or `count` channels without speakers for type 3; empty otherwise.
+qelmediatypes::AudioChannelLayout LayoutForChannelType(int64_t channelType, int32_t count) {
     switch (channelType) {
     case 0: return qelmediatypes::CreateMonoChannelLayout();
     case 1: return qelmediatypes::CreateStereoChannelLayout();
     case 2: return qelmediatypes::Create51ChannelLayout();
+    case 3: return count > 0 ? qelmediatypes::CreateMultichannelChannelLayout(uint32_t(count)) : qelmediatypes::AudioChannelLayout{};
     default: return {};
     }
 }
@@ -69,7 +73,15 @@ public:
         for (const auto& item : items) result.push_back(model::Ref<ITrackItem>(item));
         return result;
     }
+    void Add(const InterfaceRef<ITrackItem>& item, int32_t) override {
+        auto impl = model::ImplOf<model::TrackItemImpl>(item);
+        if (!impl || !impl->track.expired() || !impl->childClip || !impl->childClip->clip) return;
+        items.push_back(impl);
+        placedWhole.insert(impl.get());
+    }
     std::vector<std::shared_ptr<model::TrackItemImpl>> items;
+    /// Items added whole: placing puts these objects themselves on a track.
+    std::set<const model::TrackItemImpl*> placedWhole;
 };
 
 /// An item using the child clip from its in to its out point, from `start`; none for an audio
@@ -138,7 +150,27 @@ std::shared_ptr<model::TrackItemImpl> PlaceItem(const std::shared_ptr<model::Tra
     return item;
 }
 
+/// An item added whole (a render source's duplicate) goes on the track itself, with its own
+/// clip, chain and panner.
+std::shared_ptr<model::TrackItemImpl> PlaceWhole(const std::shared_ptr<model::TrackImpl>& track,
+                                                 const std::shared_ptr<model::TrackItemImpl>& item, TickTime time) {
+    item->start = time + item->start;
+    item->end = time + item->end;
+    track->InsertItem(item);
+    return item;
+}
+
 std::string RateText(qelmediatypes::FrameRate rate) { return std::to_string(rate.GetTicks()); }
+
+/// The source factory of new sequences: it has no operations of its own yet.
+class SourceFactoryImpl : public ISourceFactory {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override { return QueryInterfaces<ISourceFactory>(this, iid); }
+};
+
+const qelcore::classref::ClassRegistration kSourceFactoryRegistration(ids::kSourceFactoryClassID, [] {
+    return InterfaceRef<UnknownBase>::FromObject(qelcore::classref::RefTo<ISourceFactory>(MakeObject<SourceFactoryImpl>()));
+});
 
 }  // namespace
 
@@ -209,10 +241,13 @@ int32_t SequenceImpl::CanPlaceSelection(const InterfaceRef<ITrackItemGroup>& sel
 
 InterfaceRef<IAction> SequenceImpl::CreatePlaceSelectionAction(const InterfaceRef<ITrackItemGroup>& selection, TickTime time,
                                                                int64_t videoTrackIndex, int64_t audioTrackIndex, bool, bool,
-                                                               bool, int32_t, bool,
+                                                               bool, int32_t mediaType, bool,
                                                                std::vector<InterfaceRef<ITrackItem>>& placed) {
     auto group = std::dynamic_pointer_cast<TrackItemGroupImpl>(selection.GetShared());
     if (!group || videoTrackIndex < 0 || audioTrackIndex < 0) return {};
+    qelcore::testing::LogCall("BE::ISequenceEditor::CreatePlaceSelectionAction(" + std::to_string(time.GetTicks()) + ", " +
+                              std::to_string(videoTrackIndex) + ", " + std::to_string(audioTrackIndex) + ", media type " +
+                              std::to_string(mediaType) + ")");
     auto self = std::dynamic_pointer_cast<SequenceImpl>(GetSharedFromThis());
     auto* out = &placed;
     return Ref<IAction>(MakeAction("BE.PlaceSelection", GetProjectImpl(),
@@ -220,7 +255,12 @@ InterfaceRef<IAction> SequenceImpl::CreatePlaceSelectionAction(const InterfaceRe
         // Every target first: a selection is placed whole or not at all.
         PlacementPlan plan;
         if (!PlanPlacement(*self, *group, videoTrackIndex, audioTrackIndex, plan)) return qelcore::codes::kGeneralFailure;
-        for (auto& [track, prototype] : plan) out->push_back(Ref<ITrackItem>(PlaceItem(track, *prototype, time)));
+        for (auto& [track, prototype] : plan)
+            if (group->placedWhole.count(prototype.get()) && !prototype->track.expired()) return qelcore::codes::kGeneralFailure;
+        for (auto& [track, prototype] : plan) {
+            const bool whole = group->placedWhole.count(prototype.get()) != 0;
+            out->push_back(Ref<ITrackItem>(whole ? PlaceWhole(track, prototype, time) : PlaceItem(track, *prototype, time)));
+        }
         changes.modified = true;
         return 0;
     }));
@@ -255,6 +295,7 @@ void SequenceBuilder::CreateVideoTrackGroup(qelmediatypes::FrameRate rate, const
     auto& s = state_->sequence;
     if (!s || s->FindGroup(kMediaType_Video)) return;
     s->videoRate = rate;
+    s->vrConfiguration = vr;
     s->width = rect.Width();
     s->height = rect.Height();
     auto g = s->EnsureGroup(kMediaType_Video);
@@ -279,6 +320,12 @@ void SequenceBuilder::CreateAudioTrackGroup(qelmediatypes::FrameRate rate, const
     g->layout = layout;
     qelcore::testing::LogCall("BE::SequenceBuilder::CreateAudioTrackGroup(" + RateText(rate) + ", " +
                               std::to_string(layout.size()) + " channels)");
+}
+
+void SequenceBuilder::CreateAudioTrackGroup(qelmediatypes::FrameRate rate, MF::AudioChannelType channelType,
+                                            int32_t channelCount, const InterfaceRef<ISourceFactory>& sourceFactory) {
+    auto layout = LayoutForChannelType(channelType, channelCount);
+    if (!layout.empty()) CreateAudioTrackGroup(rate, layout, sourceFactory);
 }
 
 void SequenceBuilder::CreateDataTrackGroup(qelmediatypes::FrameRate rate) {
@@ -307,7 +354,7 @@ InterfaceRef<ITrack> CreateVideoClipTrack(qelmediatypes::FrameRate) {
 
 InterfaceRef<ITrack> CreateAudioClipTrack(int32_t channelType, int32_t masterChannelCount, qelmediatypes::FrameRate rate,
                                           const InterfaceRef<ISourceFactory>& sourceFactory) {
-    auto layout = LayoutForChannelType(channelType);
+    auto layout = LayoutForChannelType(channelType, masterChannelCount);
     if (layout.empty()) return {};
     return CreateAudioClipTrack(layout, masterChannelCount, rate, sourceFactory);
 }
@@ -323,6 +370,11 @@ InterfaceRef<ITrack> CreateAudioClipTrack(const qelmediatypes::AudioChannelLayou
 }  // namespace TrackFactory
 
 namespace TrackItemSelectionFactory {
+
+InterfaceRef<ITrackItemGroup> CreateSelection() {
+    qelcore::testing::LogCall("BE::TrackItemSelectionFactory::CreateSelection()");
+    return qelcore::classref::RefTo<ITrackItemGroup>(MakeObject<TrackItemGroupImpl>());
+}
 
 InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IMasterClip>& masterClip, qelmediatypes::FrameRate,
                                               const InterfaceRef<ISourceFactory>&, bool flag,

@@ -62,6 +62,7 @@ std::shared_ptr<ClipImpl> ClipImpl::Copy() const {
     copy->gain = gain;
     copy->frameRate = frameRate;
     copy->channelSources = channelSources;
+    copy->number = number;
     if (timeRemapping) {
         copy->timeRemapping = MakeObject<TimeRemappingImpl>();
         copy->timeRemapping->plain = timeRemapping->plain;
@@ -187,6 +188,47 @@ InterfaceRef<IAction> TrackItemImpl::CreateSetStartAndEndAction(TickTime newStar
     }));
 }
 
+InterfaceRef<ITrackItem> TrackItemImpl::Duplicate() const {
+    auto project = GetProjectImpl();
+    auto copy = MakeObject<TrackItemImpl>();
+    copy->mediaType = mediaType;
+    copy->start = start;
+    copy->end = end;
+    copy->enabled = enabled;
+    copy->SetProjectImpl(project);
+    copy->chain->SetProjectImpl(project);
+    copy->chain->components = chain->components;
+    if (childClip) {
+        copy->childClip = MakeObject<ChildClipImpl>();
+        copy->childClip->name = childClip->name;
+        copy->childClip->masterClip = childClip->masterClip;
+        copy->childClip->SetProjectImpl(childClip->GetProjectImpl());
+        if (childClip->clip) copy->childClip->clip = childClip->clip->Copy();
+    }
+    copy->panner->SetProcessor(panner->classId.c_str(), {});
+    for (const auto& param : panner->params) {
+        auto own = MakeObject<ComponentParamImpl>();
+        own->valueType = param->valueType;
+        own->floatValue = param->floatValue;
+        own->boolValue = param->boolValue;
+        own->floatKeys = param->floatKeys;
+        own->boolKeys = param->boolKeys;
+        own->SetProjectImpl(project);
+        copy->panner->params.push_back(own);
+    }
+    copy->panner->SetProjectImpl(project);
+    copy->clipLessRenderable = clipLessRenderable;
+    return Ref<ITrackItem>(copy);
+}
+
+void TrackItemImpl::Reset() {
+    RecordEdit("BE.ResetAudioClipTrackItem");
+    for (const auto& param : panner->params) {
+        param->floatKeys.clear();
+        param->SetStatic(0.5f);
+    }
+}
+
 // ---- Tracks and groups ------------------------------------------------------------------
 
 TrackImpl::TrackImpl() : chain(MakeObject<ComponentChainImpl>()), panner(MakeObject<PannerImpl>()) {}
@@ -230,6 +272,7 @@ int32_t ChannelTypeOf(const qelmediatypes::AudioChannelLayout& layout) {
 }  // namespace
 
 int32_t TrackImpl::GetChannelType() const { return ChannelTypeOf(layout); }
+MF::AudioChannelType ClipImpl::GetAudioChannelType() const { return MF::AudioChannelType(ChannelTypeOf(GetChannelLayout())); }
 
 InterfaceRef<IAction> TrackImpl::CreateSetTrackModeAction(int32_t mode) {
     if (mode < 0 || mode > 4) return {};
@@ -343,6 +386,10 @@ void* SequenceImpl::QueryMap(const qelcore::utility::Guid& iid) {
 int32_t SequenceImpl::GetFieldType() const {
     auto video = FindGroup(kMediaType_Video);
     return video ? video->fieldType : qelmediatypes::kFieldType_Progressive;
+}
+qelmediatypes::PixelAspectRatio SequenceImpl::GetPixelAspectRatio() const {
+    auto video = FindGroup(kMediaType_Video);
+    return video ? video->pixelAspectRatio : qelmediatypes::kPixelAspectRatio_Square;
 }
 
 namespace {

@@ -135,6 +135,9 @@ public:
     qelmediatypes::AudioChannelLayout GetChannelLayout() const override;
     InterfaceRef<IAction> CreateSetGainAction(float gain) override;
     void GetChannelSource(uint32_t channel, InterfaceRef<IContent>& content, uint64_t& sourceChannel) const override;
+    qelmediatypes::FrameRate GetAudioFrameRate() const override { return frameRate; }
+    MF::AudioChannelType GetAudioChannelType() const override;
+    uint64_t GetNumber() const override { return number; }
     /// A copy for a new use of the clip (same content).
     std::shared_ptr<ClipImpl> Copy() const;
 
@@ -151,6 +154,8 @@ public:
     std::shared_ptr<TimeRemappingImpl> timeRemapping;
     /// Per clip channel; a channel past the end takes its own number of the clip's content.
     std::vector<ChannelSource> channelSources;
+    /// The audio clip's number among its master clip's audio clips.
+    uint64_t number = 0;
 };
 
 class MasterClipImpl : public Node, public IMasterClip {
@@ -340,6 +345,8 @@ public:
     InterfaceRef<ITrack> GetTrack() const override;
     /// Transitions move with their clips: refused (empty).
     InterfaceRef<IAction> CreateSetStartAndEndAction(TickTime, TickTime) override { return {}; }
+    /// Transitions belong to the clips they join: never copied alone.
+    InterfaceRef<ITrackItem> Duplicate() const override { return {}; }
 
     int32_t mediaType = kMediaType_Audio;
     qelcore::utility::ImmutableString matchName;
@@ -367,6 +374,8 @@ public:
     int32_t GetMediaType() const override { return mediaType; }
     InterfaceRef<ITrack> GetTrack() const override;
     InterfaceRef<IAction> CreateSetStartAndEndAction(TickTime start, TickTime end) override;
+    InterfaceRef<ITrackItem> Duplicate() const override;
+    void Reset() override;
     InterfaceRef<IChildClip> GetChildClip() const override;
     bool IsEnabled() const override { return enabled; }
     InterfaceRef<ITransitionTrackItem> GetLeadingTransition() const override;
@@ -559,6 +568,8 @@ public:
     int32_t GetAudioChannelType() const override;
     qelcore::geom::RectT<int> GetFrameRect() const override { return {0, 0, width, height}; }
     int32_t GetFieldType() const override;
+    qelmediatypes::PixelAspectRatio GetPixelAspectRatio() const override;
+    MF::VRConfiguration GetVideoRenderConfiguration() const override { return vrConfiguration; }
     InterfaceRef<IAction> CreateAddTrackAction(const InterfaceRef<ITrack>& track) override;
     int32_t CanPlaceSelection(const InterfaceRef<ITrackItemGroup>& selection, TickTime time, int64_t videoTrackIndex,
                               int64_t audioTrackIndex, bool overwrite, bool ripple, int32_t mediaType, bool flag,
@@ -590,6 +601,7 @@ public:
     std::vector<std::shared_ptr<MarkerImpl>> markers;
     /// False: the owner answers an empty marker collection (a test control).
     bool hasMarkerCollection = true;
+    MF::VRConfiguration vrConfiguration;
 };
 
 /// The marker collection of a sequence: a view of its `markers`.

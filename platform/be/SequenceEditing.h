@@ -161,6 +161,9 @@ namespace testing {
 /// The next `count` audio clip tracks made have no panner: their channels play to outputs
 /// 0, 1, … and cannot be routed.
 void MakeNextAudioTracksWithoutPanner(int count);
+/// While set, place-selection actions place their items but leave the caller's list empty
+/// (an editor that does not report what it placed).
+void SetPlacedListsLeftEmpty(bool empty);
 void ResetSequenceEditingControls();
 }  // namespace testing
 

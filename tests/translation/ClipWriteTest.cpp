@@ -135,23 +135,31 @@ TEST_F(ClipWriteTest, AnAudioClipIsPlacedAtTheInsertTimeOnItsTrackWithNameLabelG
     EXPECT_FLOAT_EQ(StaticValue(item->panner->params.at(0)), 0.25f);
 }
 
-TEST_F(ClipWriteTest, AClipAlreadyAtTheInsertTimeIsNotTheOneWritten) {
-    auto old = BE::model::AddClipItem(Track(BE::kMediaType_Audio, 0), builder.MasterClipImpl(u"music"), TickTime(0),
-                                      TickTime(10 * kSecond), TickTime(0));
-    {
-        auto clip = EditClip(kVoice);
-        clip->SetName(u"New");
-        tbsdk::InterfacePtr<tbses::IEditAudioComponent>(clip->GetVolume())->SetParameter(1, 0.25f);
-    }
-    ASSERT_EQ(WriteAudio(0, 5), 0);
+TEST(ClipWrite, AClipAlreadyAtTheInsertTimeIsNotTheOneWritten) {
+    // From the insert's list, and, for an editor that does not report what it placed, the
+    // item at the insert time that was not there before.
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "listed" : "found on the track");
+        BE::testing::SetPlacedListsLeftEmpty(!listed);
+        ClipWriteFixture f;
+        auto old = BE::model::AddClipItem(f.Track(BE::kMediaType_Audio, 0), f.builder.MasterClipImpl(u"music"),
+                                          TickTime(0), TickTime(10 * kSecond), TickTime(0));
+        {
+            auto clip = f.EditClip(kVoice);
+            clip->SetName(u"New");
+            tbsdk::InterfacePtr<tbses::IEditAudioComponent>(clip->GetVolume())->SetParameter(1, 0.25f);
+        }
+        ASSERT_EQ(f.WriteAudio(0, 5), 0);
 
-    const auto& items = Track(BE::kMediaType_Audio, 0)->items;
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(old->childClip->name, u"music");
-    EXPECT_FLOAT_EQ(old->childClip->clip->gain, 1.0f);
-    EXPECT_EQ(items[1]->start.GetTicks(), 5 * kSecond);
-    EXPECT_EQ(items[1]->childClip->name, u"New");
-    EXPECT_FLOAT_EQ(items[1]->childClip->clip->gain, 0.25f);
+        const auto& items = f.Track(BE::kMediaType_Audio, 0)->items;
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(old->childClip->name, u"music");
+        EXPECT_FLOAT_EQ(old->childClip->clip->gain, 1.0f);
+        EXPECT_EQ(items[1]->start.GetTicks(), 5 * kSecond);
+        EXPECT_EQ(items[1]->childClip->name, u"New");
+        EXPECT_FLOAT_EQ(items[1]->childClip->clip->gain, 0.25f);
+    }
+    BE::testing::SetPlacedListsLeftEmpty(false);
 }
 
 TEST_F(ClipWriteTest, APanTheItemsPannerCannotTakeLeavesTheRestOfTheClipWritten) {

@@ -26,6 +26,11 @@ std::atomic<int>& PannerlessTracksToMake() {
     return count;
 }
 
+std::atomic<bool>& PlacedListsLeftEmpty() {
+    static std::atomic<bool> empty{false};
+    return empty;
+}
+
 /// Takes one of the tracks a test asked to be made without panner.
 bool TakePannerlessTrack() {
     int left = PannerlessTracksToMake().load();
@@ -257,9 +262,11 @@ InterfaceRef<IAction> SequenceImpl::CreatePlaceSelectionAction(const InterfaceRe
         if (!PlanPlacement(*self, *group, videoTrackIndex, audioTrackIndex, plan)) return qelcore::codes::kGeneralFailure;
         for (auto& [track, prototype] : plan)
             if (group->placedWhole.count(prototype.get()) && !prototype->track.expired()) return qelcore::codes::kGeneralFailure;
+        const bool report = !PlacedListsLeftEmpty();
         for (auto& [track, prototype] : plan) {
             const bool whole = group->placedWhole.count(prototype.get()) != 0;
-            out->push_back(Ref<ITrackItem>(whole ? PlaceWhole(track, prototype, time) : PlaceItem(track, *prototype, time)));
+            auto item = whole ? PlaceWhole(track, prototype, time) : PlaceItem(track, *prototype, time);
+            if (report) out->push_back(Ref<ITrackItem>(item));
         }
         changes.modified = true;
         return 0;
@@ -429,7 +436,11 @@ InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IChildClip>& le
 
 namespace testing {
 void MakeNextAudioTracksWithoutPanner(int count) { PannerlessTracksToMake() = count; }
-void ResetSequenceEditingControls() { PannerlessTracksToMake() = 0; }
+void SetPlacedListsLeftEmpty(bool empty) { PlacedListsLeftEmpty() = empty; }
+void ResetSequenceEditingControls() {
+    PannerlessTracksToMake() = 0;
+    PlacedListsLeftEmpty() = false;
+}
 }  // namespace testing
 
 }  // namespace BE

@@ -249,6 +249,42 @@ TEST(SequenceRead, MetadataCarriesTheMarkers) {
     EXPECT_EQ(reader.Calls({"SetMetadata"}).size(), 2u) << "the packet, then the packet with the markers";
 }
 
+// The audio group gives the session its bit depth and, when it has tracks, the paths of the
+// context's media files; its submixes and master are made either way.
+TEST(SequenceRead, AudioGroupBitDepthAndFiles) {
+    const std::pair<int32_t, std::string> depths[] = {
+        {1, "SetBitDepth(8)"},   {2, "SetBitDepth(8)"},  {3, "SetBitDepth(16)"},
+        {11, "SetBitDepth(16)"}, {4, "SetBitDepth(24)"}, {12, "SetBitDepth(24)"},
+        {6, "SetBitDepth(32)"},  {0, "SetBitDepth(32)"}, {13, "SetBitDepth(32)"}};
+    for (const auto& [code, call] : depths) {
+        SCOPED_TRACE(code);
+        ProjectBuilder builder;
+        auto sequence = builder.Sequence(u"S").AudioTrack(u"A1", {{u"A", 0, 1}});
+        sequence.Impl()->FindGroup(BE::kMediaType_Audio)->sampleFormat = code;
+        Reader reader(builder);
+        ASSERT_EQ(reader.Read(sequence), 0);
+        EXPECT_EQ(reader.Calls({"SetBitDepth"}), (std::vector<std::string>{call}));
+    }
+    for (const bool withTracks : {true, false}) {
+        SCOPED_TRACE(withTracks ? "with tracks" : "submix only");
+        ProjectBuilder builder;
+        auto sequence = builder.Sequence(u"S");
+        if (withTracks) sequence.AudioTrack(u"A1", {{u"A", 0, 1}});
+        sequence.SubmixTrack(u"Bus");
+        Reader reader(builder);
+        reader.context->mediaFileIndices[u"/elsewhere/Kept.wav"] = 7;
+        ASSERT_EQ(reader.Read(sequence), 0);
+        const auto* file = reader.session.FindFile(7);
+        if (withTracks) {
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(file->path.Text(), u"/elsewhere/Kept.wav");
+        } else {
+            EXPECT_EQ(file, nullptr);
+        }
+        EXPECT_EQ(reader.session.GetTrackCount(), withTracks ? 2u : 1u) << "the submix is made in both cases";
+    }
+}
+
 // An abort in the audio tracks ends the read there: no video, metadata, points or markers.
 TEST(SequenceRead, AnAbortedAudioReadEndsTheRead) {
     ProjectBuilder builder;

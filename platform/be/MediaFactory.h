@@ -87,6 +87,12 @@ InterfaceRef<IMasterClip> CreateMasterClip(const std::vector<InterfaceRef<IMedia
 InterfaceRef<IMasterClip> CreateOfflineClip(const std::vector<InterfaceRef<IMedia>>& media,
                                             qelmediatypes::TimeDisplay timeDisplay,
                                             const InterfaceRef<IClipLoggingInfo>& loggingInfo);
+/// A detached master clip of the sequence: its content is the sequence (ISequenceContent),
+/// with one video and one audio clip as long as the sequence is now. When a clip project item
+/// of it is added to a project, the project takes the sequence too. Empty for an empty
+/// sequence.
+InterfaceRef<IMasterClip> CreateMasterClip(const InterfaceRef<ISequence>& sequence,
+                                           const InterfaceRef<ISourceFactory>& sourceFactory, bool flag);
 }  // namespace MasterClipFactory
 
 namespace MasterClipUtils {

@@ -90,6 +90,9 @@ public:
     virtual InterfaceRef<ITrack> GetTrack(size_t index) const = 0;
     virtual std::vector<InterfaceRef<ITrack>> GetTracks() const = 0;
     virtual InterfaceRef<ISequence> GetSequence() const = 0;
+    /// "BE.AddTrack": appends a new detached track of the group's media type (TrackFactory).
+    /// Empty for an empty, foreign or placed track.
+    virtual InterfaceRef<IAction> CreateAddTrackAction(const InterfaceRef<ITrack>& track) = 0;
 };
 
 class IAudioTrackGroup : public virtual qelcore::classref::Unknown {
@@ -112,6 +115,17 @@ public:
     virtual std::vector<InterfaceRef<ITrack>> GetSubmixTracks() const = 0;
     /// The master track (kind 3), or empty.
     virtual InterfaceRef<ITrack> GetMasterTrack() const = 0;
+    /// "BE.AddMixTrack": appends a new detached submix (TrackFactory::CreateAudioMixTrack).
+    /// Empty for an empty, foreign or placed track.
+    virtual InterfaceRef<IAction> CreateAddMixTrackAction(const InterfaceRef<ITrack>& track) = 0;
+    /// "BE.SetTrackOutput": the track (a clip track or submix of the group) outputs to the
+    /// group's track of identifier `targetTrackId` (a submix or the master). Fails when run
+    /// for a track outside the group, a target that is neither, or the track itself.
+    virtual InterfaceRef<IAction> CreateSetTrackOutputAction(const InterfaceRef<ITrack>& track,
+                                                             uint32_t targetTrackId) = 0;
+    /// "BE.SetTrackState": the track's on/off state 0. Fails when run for a track outside
+    /// the group.
+    virtual InterfaceRef<IAction> CreateSetTrackStateAction(const InterfaceRef<ITrack>& track, bool on) = 0;
 };
 
 class IVideoTrackGroup : public virtual qelcore::classref::Unknown {

@@ -76,6 +76,9 @@ public:
     /// Source channel i goes to output `outputs[i]`. Empty when the count differs from the
     /// track's channels.
     virtual InterfaceRef<IAction> CreateSetOutputAssignmentAction(const std::vector<int64_t>& outputs) = 0;
+    /// Source channel → its output channels (a channel may fan out). Channels the map does
+    /// not name keep their routing; the action fails when run with a channel past the track's.
+    virtual InterfaceRef<IAction> CreateSetChannelMapAction(const std::map<uint64_t, std::set<uint64_t>>& map) = 0;
 };
 
 namespace SequenceFactory {
@@ -95,7 +98,8 @@ public:
     void CreateAudioTrackGroup(qelmediatypes::FrameRate rate, const qelmediatypes::AudioChannelLayout& layout,
                                const InterfaceRef<ISourceFactory>& sourceFactory);
     /// The group's layout by channel type: mono 0, stereo 1, 5.1 2, else `channelCount`
-    /// channels without speakers (no group for a count below 1).
+    /// channels without speakers (no group for a count below 1),
+    /// with its master track.
     void CreateAudioTrackGroup(qelmediatypes::FrameRate rate, MF::AudioChannelType channelType, int32_t channelCount,
                                const InterfaceRef<ISourceFactory>& sourceFactory);
     void CreateDataTrackGroup(qelmediatypes::FrameRate rate);
@@ -118,6 +122,10 @@ InterfaceRef<ITrack> CreateAudioClipTrack(int32_t channelType, int32_t masterCha
 /// Empty for an empty layout.
 InterfaceRef<ITrack> CreateAudioClipTrack(const qelmediatypes::AudioChannelLayout& layout, int32_t masterChannelCount,
                                           qelmediatypes::FrameRate rate, const InterfaceRef<ISourceFactory>& sourceFactory);
+/// A detached submix (kind 2) of the layout, added by IAudioTrackGroup::CreateAddMixTrackAction.
+/// Empty for an empty layout.
+InterfaceRef<ITrack> CreateAudioMixTrack(const qelmediatypes::AudioChannelLayout& layout, qelmediatypes::FrameRate rate,
+                                         const InterfaceRef<ISourceFactory>& sourceFactory);
 }  // namespace TrackFactory
 
 namespace TrackItemFactory {

@@ -332,7 +332,11 @@ void SequenceBuilder::CreateAudioTrackGroup(qelmediatypes::FrameRate rate, const
 void SequenceBuilder::CreateAudioTrackGroup(qelmediatypes::FrameRate rate, MF::AudioChannelType channelType,
                                             int32_t channelCount, const InterfaceRef<ISourceFactory>& sourceFactory) {
     auto layout = LayoutForChannelType(channelType, channelCount);
-    if (!layout.empty()) CreateAudioTrackGroup(rate, layout, sourceFactory);
+    auto& s = state_->sequence;
+    if (!s || layout.empty() || s->FindGroup(kMediaType_Audio)) return;
+    CreateAudioTrackGroup(rate, layout, sourceFactory);
+    auto master = s->FindGroup(kMediaType_Audio)->SetMasterTrack({});
+    model::MakeNewTrackChain(*master->chain);
 }
 
 void SequenceBuilder::CreateDataTrackGroup(qelmediatypes::FrameRate rate) {
@@ -371,6 +375,16 @@ InterfaceRef<ITrack> CreateAudioClipTrack(const qelmediatypes::AudioChannelLayou
     if (layout.empty()) return {};
     auto track = MakeTrack(kMediaType_Audio, layout);
     track->hasPanner = !TakePannerlessTrack();
+    model::MakeNewTrackChain(*track->chain);
+    return model::Ref<ITrack>(track);
+}
+
+InterfaceRef<ITrack> CreateAudioMixTrack(const qelmediatypes::AudioChannelLayout& layout, qelmediatypes::FrameRate,
+                                         const InterfaceRef<ISourceFactory>&) {
+    if (layout.empty()) return {};
+    auto track = MakeTrack(kMediaType_Audio, layout);
+    track->trackKind = 2;
+    model::MakeNewTrackChain(*track->chain);
     return model::Ref<ITrack>(track);
 }
 

@@ -264,6 +264,23 @@ InterfaceRef<IMasterClip> CreateMasterClip(const std::vector<InterfaceRef<IMedia
     return model::Ref<IMasterClip>(clip);
 }
 
+InterfaceRef<IMasterClip> CreateMasterClip(const InterfaceRef<ISequence>& sequence, const InterfaceRef<ISourceFactory>&,
+                                           bool) {
+    auto impl = model::ImplOf<model::SequenceImpl>(sequence);
+    if (!impl) return {};
+    auto clip = MakeObject<model::MasterClipImpl>();
+    clip->name = impl->name;
+    clip->content = MakeObject<model::ContentImpl>();
+    clip->content->name_ = impl->name;
+    clip->content->length_ = impl->GetDuration();
+    clip->content->isSequence = true;
+    clip->content->sequence = impl;
+    const uint32_t channels = impl->FindGroup(kMediaType_Audio) ? uint32_t(impl->GetChannelLayout().size()) : 0;
+    clip->clips[kMediaType_Video] = MakeClip(clip->content, kMediaType_Video, clip->content->length_, 0);
+    clip->clips[kMediaType_Audio] = MakeClip(clip->content, kMediaType_Audio, clip->content->length_, channels);
+    return model::Ref<IMasterClip>(clip);
+}
+
 InterfaceRef<IMasterClip> CreateOfflineClip(const std::vector<InterfaceRef<IMedia>>& media, qelmediatypes::TimeDisplay,
                                             const InterfaceRef<IClipLoggingInfo>& loggingInfo) {
     auto first = media.empty() ? nullptr : model::ImplOf<model::MediaImpl>(media.front());

@@ -106,6 +106,14 @@ std::shared_ptr<ComponentImpl> MakeTrackFader(float level, bool on) {
     return fader;
 }
 
+void MakeNewTrackChain(ComponentChainImpl& chain) {
+    auto own = MakeObject<ComponentImpl>();
+    own->matchName = qelcore::utility::ImmutableString::Create("Track Config");
+    own->displayName = u"Track";
+    own->hasAudioConfig = true;
+    chain.components = {own, MakeTrackFader(1.0f, true)};
+}
+
 // ---- Owners of panners and the fader ---------------------------------------------
 
 InterfaceRef<UnknownBase> TrackImpl::GetPannerComponent() const {

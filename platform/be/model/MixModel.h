@@ -21,6 +21,7 @@ public:
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     qelcore::utility::ImmutableString GetClassID() const override { return classId; }
     InterfaceRef<IAction> CreateSetOutputAssignmentAction(const std::vector<int64_t>& outputs) override;
+    InterfaceRef<IAction> CreateSetChannelMapAction(const std::map<uint64_t, std::set<uint64_t>>& map) override;
 
     /// Makes it a panner of another class with these float parameters (fixtures, loading).
     void SetProcessor(const std::string& className, const std::vector<float>& values);
@@ -53,5 +54,8 @@ PanProcessorSetup PanProcessorFor(const qelmediatypes::AudioChannelLayout& sourc
 
 /// A fader for a track's chain (BE::kTrackFaderMatchName): level at 0, switch at 1.
 std::shared_ptr<ComponentImpl> MakeTrackFader(float level, bool on);
+/// The chain of a new audio track: its own component (IAudioTrack::GetTrackComponent), then
+/// a fader at unity, switched on.
+void MakeNewTrackChain(ComponentChainImpl& chain);
 
 }  // namespace BE::model

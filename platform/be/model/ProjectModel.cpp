@@ -257,6 +257,11 @@ void ProjectImpl::AdoptMasterClip(const std::shared_ptr<MasterClipImpl>& clip) {
     auto self = std::dynamic_pointer_cast<ProjectImpl>(GetSharedFromThis());
     clip->SetProjectImpl(self);
     if (clip->content && clip->content->media) AdoptMedia(clip->content->media);
+    // A sequence's master clip brings its (detached) sequence into the project.
+    if (auto sequence = clip->content ? clip->content->sequence.lock() : nullptr; sequence && !sequence->GetProjectImpl()) {
+        sequence->SetProjectImpl(self);
+        AdoptSequence(sequence);
+    }
     if (std::find(masterClips_.begin(), masterClips_.end(), clip) == masterClips_.end()) masterClips_.push_back(clip);
 }
 

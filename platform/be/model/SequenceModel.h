@@ -496,6 +496,12 @@ public:
     MF::WorkingSpace::Type GetWorkingSpace() const override { return workingSpace; }
     void SetTimeRange(TickTime start, TickTime end) override;
     void GetTimeRange(TickTime& start, TickTime& end) const override;
+    InterfaceRef<IAction> CreateAddTrackAction(const InterfaceRef<ITrack>& track) override;
+    InterfaceRef<IAction> CreateAddMixTrackAction(const InterfaceRef<ITrack>& track) override;
+    InterfaceRef<IAction> CreateSetTrackOutputAction(const InterfaceRef<ITrack>& track, uint32_t targetTrackId) override;
+    InterfaceRef<IAction> CreateSetTrackStateAction(const InterfaceRef<ITrack>& track, bool on) override;
+    /// A track, submix or the master of this group.
+    bool Contains(const TrackImpl* track) const;
 
     /// A new empty track at the end (ids unique in the sequence).
     std::shared_ptr<TrackImpl> AddTrack(const UTF16String& name);

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include "be/Action.h"
+#include "be/model/MixModel.h"
+#include "support/WriteSessionFixture.h"
+#include "translation/AudioTrackWriting.h"
+#include "translation/TrackHelpers.h"
+
+namespace {
+
+using namespace tbs::project;
+using BE::InterfaceRef;
+using qelcore::classref::Query;
+using qelmediatypes::TickTime;
+using tbs::testsupport::AddSessionClip;
+using tbs::testsupport::AddSessionTrack;
+using tbs::testsupport::SessionClipSpec;
+
+constexpr int64_t kFrame = TickTime::kTicksPerSecond / 48000;
+
+class AudioTrackWritingTest : public ::testing::Test, public tbs::testsupport::WriteFixture {
+protected:
+    int Write() {
+        NewSequence();
+        return WriteAudioTracks(session.Query(), context, sequence,
+                                Query<BE::IAudioTrackGroup>(sequence->GetAudioTrackGroup()));
+    }
+    tbsdk::InterfacePtr<tbses::IQueryAudioTrack> SessionTrack(uint32_t position) {
+        return tbsdk::InterfacePtr<tbses::IQueryAudioTrack>(session.Query()->GetAudioTrack(position));
+    }
+    void Route(tbses::MemoryTrack& track, std::vector<uint32_t> outputs) {
+        tbsdk::InterfacePtr<tbses::IEditChannelRouting> routing(track.GetChannelRouting());
+        for (uint32_t c = 0; c < outputs.size(); ++c) routing->SetOutputChannel(c, outputs[c]);
+    }
+    static float Pan(const std::shared_ptr<BE::model::TrackImpl>& track) {
+        return track->panner->params.at(0)->floatValue;
+    }
+};
+
+TEST_F(AudioTrackWritingTest, TracksBusesAndTheMasterGetTheirTracksAndOutputs) {
+    AddSessionTrack(session, 1, 1, 2, u"Music").SetOutput(3);   // to the bus
+    AddSessionTrack(session, 2, 1, 1, u"Voice").SetOutput(99);  // no such track: the master
+    AddSessionTrack(session, 3, 2, 2, u"Bus");
+    AddSessionTrack(session, 4, 3, 2, u"Mix");
+    ASSERT_EQ(Write(), 0);
+
+    auto group = AudioGroup();
+    ASSERT_EQ(group->tracks.size(), 2u);
+    ASSERT_EQ(group->submixes.size(), 1u);
+    const uint32_t bus = group->submixes[0]->trackId;
+    const uint32_t master = group->master->trackId;
+    EXPECT_EQ(group->tracks[0]->outputTrackId, bus);
+    EXPECT_EQ(group->tracks[1]->outputTrackId, master);
+    EXPECT_EQ(group->submixes[0]->outputTrackId, master);
+    EXPECT_EQ(group->master->outputTrackId, 0u);  // the master gets no output
+    EXPECT_EQ(group->tracks[1]->layout, qelmediatypes::CreateMonoChannelLayout());
+    EXPECT_EQ(GetTrackName(BE::model::Ref<BE::ITrack>(group->tracks[0])), u"Music");
+    EXPECT_EQ(GetTrackName(BE::model::Ref<BE::ITrack>(group->master)), u"Mix");
+}
+
+TEST_F(AudioTrackWritingTest, MissingInputsAndTracksThatCannotBeMadeAnswer1) {
+    EXPECT_EQ(Write(), 1);  // no session track
+    AddSessionTrack(session, 1, 1, 2);
+    EXPECT_EQ(WriteAudioTracks(session.Query(), context, sequence, {}), 1);
+    EXPECT_EQ(
+        WriteAudioTracks({}, context, sequence, Query<BE::IAudioTrackGroup>(sequence->GetAudioTrackGroup())),
+        1);
+    AddSessionTrack(session, 2, 1, 0);  // no channels: no layout
+    EXPECT_EQ(Write(), 1);
+}
+
+TEST_F(AudioTrackWritingTest, RoutingGoesToThePanProcessorAndMonoTracksPanToTheirOutputsSide) {
+    struct Case {
+        uint32_t channels;
+        std::vector<uint32_t> outputs;
+        float pan;
+    } cases[] = {{1, {1}, 1.0f}, {1, {0}, 0.0f}, {1, {3}, 1.0f}, {2, {1, 0}, 0.5f}};
+    for (const auto& c : cases) {
+        tbs::testsupport::WriteFixture fresh;
+        auto& track = AddSessionTrack(fresh.session, 1, 1, c.channels);
+        Route(track, c.outputs);
+        fresh.NewSequence();
+        ASSERT_EQ(WriteAudioTracks(fresh.session.Query(), fresh.context, fresh.sequence,
+                                   Query<BE::IAudioTrackGroup>(fresh.sequence->GetAudioTrackGroup())),
+                  0);
+        auto written = fresh.AudioGroup()->tracks.at(0);
+        EXPECT_EQ(Pan(written), c.pan) << c.outputs[0];
+        std::map<uint32_t, std::set<uint32_t>> expected;
+        for (uint32_t ch = 0; ch < c.outputs.size(); ++ch) expected[ch] = {c.outputs[ch]};
+        EXPECT_EQ(BE::model::Ref<BE::IAudioTrack>(written)->GetOutputAssignment(), expected);
+    }
+}
+
+TEST_F(AudioTrackWritingTest, TrackContentCarriesPropertiesModeStateVolumeAndClips) {
+    File(1);
+    auto& track = AddSessionTrack(session, 1, 1, 2, u"Drums");
+    track.SetTargeted(true);
+    track.SetHeight(120);
+    track.SetMode(2);  // session mode 2 is the back end's 4
+    track.SetState(0, false);
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent>(track.GetVolume())->SetParameter(0, 0.25f);
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent>(track.GetOnOff())->SetParameter(1, 0.0f);
+    AddSessionClip(session, 1, 0, {.file = 1, .start = 4800, .length = 48000});
+    ASSERT_EQ(Write(), 0);
+
+    auto written = AudioGroup()->tracks.at(0);
+    auto ref = BE::model::Ref<BE::ITrack>(written);
+    EXPECT_EQ(GetTrackName(ref), u"Drums");
+    EXPECT_TRUE(IsTrackTargeted(ref));
+    EXPECT_EQ(GetTrackExpandedHeight(ref), 120);
+    EXPECT_EQ(written->trackMode, 4);
+    EXPECT_FALSE(written->states[0]);
+    auto fader = BE::model::Ref<BE::IAudioTrack>(written)->GetVolumeComponent();
+    ASSERT_FALSE(fader.IsEmpty());
+    MF::Keyframe<float> level;
+    fader->GetParamAt(0)->GetStaticValue(level);
+    EXPECT_FLOAT_EQ(level.value, 0.25f);
+    MF::Keyframe<bool> on;
+    fader->GetParamAt(1)->GetStaticValue(on);
+    EXPECT_FALSE(on.value);
+    ASSERT_EQ(written->items.size(), 1u);
+    EXPECT_EQ(written->items[0]->start, TickTime(4800 * kFrame));
+}
+
+// A pan the track cannot take (here a panner of another kind) leaves the pan alone; the
+// effects, clips and the later tracks are written all the same.
+TEST_F(AudioTrackWritingTest, APanThatCannotBeWrittenDoesNotStopTheTrack) {
+    File(1);
+    for (uint32_t t : {1u, 2u}) {
+        auto& track = AddSessionTrack(session, t, 1, 2);
+        tbsdk::InterfacePtr<tbses::IEditAudioComponent> panner(track.GetPanner());
+        panner->SetEffectId(u"FiveOnePanner");
+        panner->SetParameter(0, 30.0f);
+        AddSessionClip(session, t, 0, {.file = 1, .start = 0, .length = 4800});
+    }
+    ASSERT_EQ(Write(), 0);
+    for (const auto& written : AudioGroup()->tracks) {
+        EXPECT_EQ(Pan(written), 0.5f);
+        EXPECT_EQ(written->items.size(), 1u);
+    }
+}
+
+TEST_F(AudioTrackWritingTest, AFailedOutputActionStopsBeforeAnyContent) {
+    File(1);
+    AddSessionTrack(session, 1, 1, 2, u"A");
+    AddSessionClip(session, 1, 0, {.file = 1, .length = 4800});
+    BE::testing::SetActionResult("BE.SetTrackOutput", -1);
+    EXPECT_EQ(Write(), 1);
+    BE::testing::ResetExecutorControls();
+    EXPECT_TRUE(AudioGroup()->tracks.at(0)->items.empty());
+}
+
+// Master-clip ranges and insert times of two clips that overlap by 10 frames (file 1 from
+// frame 0 for 100 frames, file 2 from frame 90), by which one lies on top and by fades.
+TEST_F(AudioTrackWritingTest, OverlapsTrimTheLowerClipOrShareTheCrossfade) {
+    struct Range {
+        int64_t in, out, start;
+    };
+    struct Case {
+        const char* name;
+        SessionClipSpec first, second;
+        Range firstRange, secondRange;
+    } cases[] = {
+        {"second on top",
+         {.file = 1, .start = 0, .length = 100, .offset = 1000, .stacking = 0},
+         {.file = 2, .start = 90, .length = 100, .offset = 2000, .stacking = 1},
+         {1000, 1090, 0},
+         {2000, 2100, 90}},
+        {"first on top",
+         {.file = 1, .start = 0, .length = 100, .offset = 1000, .stacking = 1},
+         {.file = 2, .start = 90, .length = 100, .offset = 2000, .stacking = 0},
+         {1000, 1100, 0},
+         {2010, 2100, 100}},
+        {"crossfade",
+         {.file = 1, .start = 0, .length = 100, .offset = 1000, .fadeOut = 10, .fadeOutPartner = 1},
+         {.file = 2, .start = 90, .length = 100, .offset = 2000, .fadeIn = 10, .fadeInPartner = 0},
+         {1000, 1095, 0},
+         {2005, 2100, 95}},
+        {"apart",
+         {.file = 1, .start = 0, .length = 100, .offset = 1000},
+         {.file = 2, .start = 100, .length = 50},
+         {1000, 1100, 0},
+         {0, 50, 100}},
+    };
+    for (const auto& c : cases) {
+        tbs::testsupport::WriteFixture fresh;
+        auto first = fresh.File(1);
+        auto second = fresh.File(2);
+        AddSessionTrack(fresh.session, 1, 1, 2);
+        AddSessionClip(fresh.session, 1, 0, c.first);
+        AddSessionClip(fresh.session, 1, 1, c.second);
+        tbsdk::InterfacePtr<tbses::IQueryAudioTrack> track(fresh.session.Query()->GetAudioTrack(0));
+        const std::pair<BE::InterfaceRef<BE::IMasterClip>, Range> expected[] = {{first, c.firstRange},
+                                                                                {second, c.secondRange}};
+        for (uint32_t i = 0; i < 2; ++i) {
+            WriteClipMasterClipRange(track.Get(), i, fresh.context);
+            auto clip = expected[i].first->GetClip(BE::kMediaType_Audio);
+            EXPECT_EQ(clip->GetInPoint(), TickTime(expected[i].second.in * kFrame))
+                << c.name << " clip " << i;
+            EXPECT_EQ(clip->GetOutPoint(), TickTime(expected[i].second.out * kFrame))
+                << c.name << " clip " << i;
+            EXPECT_EQ(fresh.context->insertTime, TickTime(expected[i].second.start * kFrame))
+                << c.name << " clip " << i;
+        }
+    }
+}
+
+TEST_F(AudioTrackWritingTest, OverlapsAreFoundOnlyWhereTheClipsMeet) {
+    AddSessionTrack(session, 1, 1, 2);
+    AddSessionClip(session, 1, 0, {.start = 0, .length = 100});
+    AddSessionClip(session, 1, 1, {.start = 90, .length = 100});
+    AddSessionClip(session, 1, 2, {.start = 190, .length = 10});
+    auto track = SessionTrack(0);
+    int32_t previous = 0, next = 0;
+    FindOverlappingClips(track.Get(), 0, previous, next);
+    EXPECT_EQ(std::make_pair(previous, next), std::make_pair(-1, 1));
+    FindOverlappingClips(track.Get(), 1, previous, next);
+    EXPECT_EQ(std::make_pair(previous, next), std::make_pair(0, -1));  // touching is no overlap
+    FindOverlappingClips(track.Get(), 2, previous, next);
+    EXPECT_EQ(std::make_pair(previous, next), std::make_pair(-1, -1));  // the last clip has no next
+}
+
+// One master clip used twice, the second use from further into the file than the first use
+// ends: its in point is only taken once its out point has moved.
+TEST_F(AudioTrackWritingTest, AMasterClipUsedAgainFurtherOnTakesItsNewRange) {
+    auto file = File(1);
+    AddSessionTrack(session, 1, 1, 2);
+    AddSessionClip(session, 1, 0, {.file = 1, .start = 0, .length = 100, .offset = 0});
+    AddSessionClip(session, 1, 1, {.file = 1, .start = 200, .length = 100, .offset = 5000});
+    auto track = SessionTrack(0);
+    WriteClipMasterClipRange(track.Get(), 0, context);
+    WriteClipMasterClipRange(track.Get(), 1, context);
+    auto clip = file->GetClip(BE::kMediaType_Audio);
+    EXPECT_EQ(clip->GetInPoint(), TickTime(5000 * kFrame));
+    EXPECT_EQ(clip->GetOutPoint(), TickTime(5100 * kFrame));
+}
+
+}  // namespace

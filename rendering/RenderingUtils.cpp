@@ -37,4 +37,24 @@ qelcore::classref::InterfaceRef<BE::IAction> CreateComponentDisplayNameAction(
     return Query<BE::IAction>(compound);
 }
 
+bool GetSkipZnwTranslation(const qelcore::classref::InterfaceRef<BE::IProperties>& properties) {
+    if (!properties || !properties->Has(constants::kSkipZNWTranslation)) return false;
+    properties->Prepare();
+    bool skip = false;
+    return ReadOfOwnType([&] { return GetBoolProperty(properties, constants::kSkipZNWTranslation, skip); }) &&
+           skip;
+}
+
+void MarkSkipZnwTranslation(const qelcore::classref::InterfaceRef<qelcore::classref::UnknownBase>& object) {
+    using qelcore::classref::Query;
+    auto executor = Query<BE::IExecutor>(object);
+    auto actions = Query<BE::IPropertyActions>(object);
+    if (!executor || !actions) return;
+    BE::UpgradeLockGuard lock;
+    RunActionOnExecutor(executor,
+                        actions->CreateSetPropertyAction(constants::kSkipZNWTranslation,
+                                                         BE::SerializeableValue<bool>(true), true),
+                        nullptr);
+}
+
 }  // namespace tbs::project

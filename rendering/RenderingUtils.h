@@ -18,4 +18,14 @@ int RunActionOnExecutor(const qelcore::classref::InterfaceRef<BE::IExecutor>& ex
 qelcore::classref::InterfaceRef<BE::IAction> CreateComponentDisplayNameAction(
     const qelcore::classref::InterfaceRef<BE::IComponentOwner>& owner);
 
+/// True when the store marks its object for skipping the sound-adjustment translation
+/// ("kti.translationproperties.skipznwtranslation" true); false for an empty store, no key or a
+/// value that is no boolean.
+bool GetSkipZnwTranslation(const qelcore::classref::InterfaceRef<BE::IProperties>& properties);
+
+/// Marks the object (it must offer IExecutor and IPropertyActions, else nothing happens) for
+/// skipping the sound-adjustment translation: the set-property action runs at once under the
+/// back end's upgrade lock.
+void MarkSkipZnwTranslation(const qelcore::classref::InterfaceRef<qelcore::classref::UnknownBase>& object);
+
 }  // namespace tbs::project

@@ -105,7 +105,8 @@ int GetExecutedActionCount();
 void ResetExecutorControls();
 
 /// One edit the back end made: an action it ran, or an immediate edit ("BE.Property.Write",
-/// "BE.Property.Remove", "BE.Property.WriteObject", "BE.Item.SetPath", "BE.Param.SetValue").
+/// "BE.Property.Remove", "BE.Property.WriteObject", "BE.Item.SetPath", "BE.Param.SetValue",
+/// "BE.Clip.SetChannelType", "BE.ChildClip.Retarget").
 /// Nothing is enforced: the record only shows where and how each edit ran.
 struct EditRecord {
     std::string kind;  ///< the action's kind for actions
@@ -117,6 +118,8 @@ struct EditRecord {
 };
 /// The edits since the last reset, oldest first (at most the last 10000).
 std::vector<EditRecord> GetEditRecord();
+/// The kinds of a compound's actions in the order they were added (empty for another action).
+std::vector<std::string> GetCompoundActionKinds(const InterfaceRef<ICompoundAction>& compound);
 
 }  // namespace testing
 }  // namespace BE

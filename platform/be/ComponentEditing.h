@@ -28,6 +28,9 @@ public:
     virtual InterfaceRef<IAction> CreateRemoveComponentAtPositionAction(int32_t position) = 0;
     virtual InterfaceRef<IAction> CreateRemoveComponentAction(const InterfaceRef<IComponent>& component) = 0;
     virtual InterfaceRef<IAction> CreateClearAction() = 0;
+    /// "BE.OffsetChainKeys": every key at or after `start` of every parameter of the chain's
+    /// components moves by `offset`.
+    virtual InterfaceRef<IAction> CreateTimeOffsetAction(TickTime start, TickTime offset) = 0;
 };
 
 /// Answered by every parameter.
@@ -41,6 +44,8 @@ public:
     /// Sets the static value at once (no action; the project gets dirty). `flag` is recorded.
     /// Answers 0, or negative for a value of the other type.
     virtual int32_t SetValue(const MF::ParamValueBase& value, bool flag) = 0;
+    /// "BE.OffsetKeys": every key of the parameter moves by `offset`.
+    virtual InterfaceRef<IAction> CreateTimeOffsetAction(TickTime offset) = 0;
 };
 
 /// A component that runs an audio filter.

@@ -96,6 +96,14 @@ InterfaceRef<IMasterClip> CreateMasterClip(const InterfaceRef<ISequence>& sequen
 }  // namespace MasterClipFactory
 
 namespace MasterClipUtils {
+/// Orders contents by node id: the order they were made in.
+struct ContentOrder {
+    bool operator()(const InterfaceRef<IContent>& a, const InterfaceRef<IContent>& b) const;
+};
+using AudioContentIndexMap = std::map<InterfaceRef<IContent>, uint32_t, ContentOrder>;
+/// The content of each audio clip of the master clip with the clip's index among them (a
+/// content shared by several clips keeps its first index). Empty for an empty reference.
+AudioContentIndexMap CreateAudioContentIndexMap(const InterfaceRef<IMasterClip>& masterClip);
 /// 1 for media content, 3 for a sequence; 2 where a test says so (testing::SetContentTypeTwo).
 uint32_t GetContentType(const InterfaceRef<IMasterClip>& masterClip);
 /// The stream of the master clip's audio clip `index`, once its media is no longer pending.

@@ -283,6 +283,14 @@ public:
     virtual InterfaceRef<IMasterClip> GetMasterClip() const = 0;
     /// Renames this use of the clip (an empty name too).
     virtual InterfaceRef<IAction> CreateSetNameAction(const UTF16String& name) = 0;
+    /// The child clip whose clip this one shows: itself unless it refers to another.
+    virtual InterfaceRef<IChildClip> GetReferredChildClip() const = 0;
+    /// Points the child clip at `masterClip` at once (no action): its clip keeps its channel
+    /// count and type and takes the master clip's clip of its media type whole (content, in
+    /// and out, rate, start offset; routing back to the content's own channels). `replaced`
+    /// gets the old content's node id → the new one's. Negative, and nothing changed, when the
+    /// master clip has no clip of that type.
+    virtual int32_t Retarget(const InterfaceRef<IMasterClip>& masterClip, std::map<uint64_t, uint64_t>& replaced) = 0;
 };
 
 class IClip : public virtual qelcore::classref::Unknown {
@@ -305,6 +313,8 @@ public:
     /// or pass the other point.
     virtual InterfaceRef<IAction> CreateSetInPointAction(TickTime inPoint) = 0;
     virtual InterfaceRef<IAction> CreateSetOutPointAction(TickTime outPoint) = 0;
+    /// Where the clip's media time starts (0 for media without a start time of its own).
+    virtual TickTime GetStartOffset() const = 0;
 };
 
 class IAudioClip : public virtual qelcore::classref::Unknown {
@@ -325,10 +335,16 @@ public:
     static constexpr uint64_t kUnroutedChannel = UINT64_MAX;
     /// One sample frame of the clip's audio; unset when not known.
     virtual qelmediatypes::FrameRate GetAudioFrameRate() const = 0;
-    /// Of its layout: mono 0, stereo 1, 5.1 2, any other 3.
+    /// Of its layout (mono 0, stereo 1, 5.1 2, any other 3) until one is set.
     virtual MF::AudioChannelType GetAudioChannelType() const = 0;
     /// Tells apart the audio clips of one master clip (0 for the first).
     virtual uint64_t GetNumber() const = 0;
+    /// Sets the channel type GetAudioChannelType answers from now on, at once (no action).
+    virtual void SetChannelType(MF::AudioChannelType channelType) = 0;
+    /// "BE.SetChannelSource": clip channel `clipChannel` takes channel `sourceChannel` of
+    /// `content`. Fails when run for a clip channel past the clip's channels or an empty content.
+    virtual InterfaceRef<IAction> CreateSetChannelSourceAction(const InterfaceRef<IContent>& content, uint32_t sourceChannel,
+                                                               uint32_t clipChannel) = 0;
 };
 
 /// The picture of a video track item.
@@ -426,6 +442,8 @@ public:
     /// True when the component carries the interned id (a kind marker such as
     /// "ZNW.AdjustmentsModeID").
     virtual bool HasID(const qelcore::utility::ImmutableString& id) const = 0;
+    /// The component's count value: the number of keys over all its parameters.
+    virtual int64_t GetKeyCount() const = 0;
 };
 
 /// The channel configuration of an audio component.

@@ -50,6 +50,15 @@ public:
     virtual void GetMediaModules(std::vector<InterfaceRef<IMediaModule>>& modules) const = 0;
     /// Whether an importer takes `path` as its own although no file is there (synthetic media).
     virtual bool AcceptsPath(const UTF16String& path) const = 0;
+    /// Describes a media file as its importer sees it: 0 with the media information, the
+    /// importer's private data, its metadata ("Title", "Format") and the frame rate it
+    /// reports (the video frame, else the audio sample frame, else `audioFrameRate`); or the
+    /// negative code of the failed open, the out values then empty. The number of clips the
+    /// file holds is the media information's media count.
+    virtual int32_t DescribeFile(const UTF16String& path, qelmediatypes::FrameRate audioFrameRate,
+                                 const qelmediatypes::PixelAspectRatio& pixelAspectRatio,
+                                 InterfaceRef<BE::IMediaInfo>& mediaInfo, MF::BinaryData& privateData,
+                                 std::map<UTF16String, UTF16String>& metadata, qelmediatypes::FrameRate& frameRate) = 0;
 };
 
 /// Opens media files.

@@ -259,6 +259,31 @@ public:
         mediaInfo = RefTo<BE::IMediaInfo>(info);
         return 0;
     }
+
+    int32_t DescribeFile(const UTF16String& path, qelmediatypes::FrameRate audioFrameRate,
+                         const qelmediatypes::PixelAspectRatio& pixelAspectRatio, InterfaceRef<BE::IMediaInfo>& mediaInfo,
+                         MF::BinaryData& privateData, std::map<UTF16String, UTF16String>& metadata,
+                         qelmediatypes::FrameRate& frameRate) override {
+        bool changed = false;
+        const int32_t code = CreateMediaInfo(path, qelmediatypes::kTime_Unset, audioFrameRate, {}, pixelAspectRatio, false,
+                                             changed, mediaInfo, privateData, metadata, false, false);
+        if (code < 0 || !mediaInfo) {
+            mediaInfo.Reset();
+            privateData.clear();
+            metadata.clear();
+            return code < 0 ? code : qelcore::codes::kGeneralFailure;
+        }
+        metadata[u"Title"] = mediaInfo->GetTitle();
+        metadata[u"Format"] = mediaInfo->GetFormatName();
+        frameRate = audioFrameRate;
+        for (const int32_t type : {MF::kMediaType_Video, MF::kMediaType_Audio}) {
+            auto stream = qelcore::classref::Query<BE::IMediaStream>(mediaInfo->GetStream(type, 0));
+            if (!stream) continue;
+            frameRate = stream->GetFrameRate();
+            break;
+        }
+        return 0;
+    }
 };
 
 const qelcore::classref::ClassRegistration kFactoryRegistration(kImporterFactoryClassID, [] {

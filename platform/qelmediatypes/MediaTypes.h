@@ -45,6 +45,15 @@ inline std::ostream& operator<<(std::ostream& os, TimeDisplay d) { return os << 
 /// any other give `rate` back.
 FrameRate GetFrameRateForTimeDisplay(TimeDisplay display, FrameRate rate);
 
+/// True for the displays that count hours, minutes, seconds and frames: the timecodes (100 to
+/// 110, 113). `flag` is reserved (no display depends on it).
+bool IsHMSFTimeDisplay(TimeDisplay display, bool flag);
+
+/// The timecode display that counts in `rate`: of 29.97 and 59.94 frames per second the drop-
+/// frame one (102, 106) when `dropFrame` is set, else the non-drop one (103, 107). An unset rate,
+/// or one no timecode counts in, gives `defaultType`. `flag1` and `flag2` are reserved.
+TimeDisplay GetTimeDisplayForFrameRate(FrameRate rate, bool dropFrame, bool flag1, int32_t defaultType, bool flag2);
+
 namespace testing {
 /// Makes `display` count in `rate`, until ResetTimeDisplayRates.
 void SetFrameRateForTimeDisplay(TimeDisplay display, FrameRate rate);

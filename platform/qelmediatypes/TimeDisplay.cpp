@@ -43,6 +43,20 @@ FrameRate GetFrameRateForTimeDisplay(TimeDisplay display, FrameRate rate) {
     return found != rates.end() ? found->second : rate;
 }
 
+bool IsHMSFTimeDisplay(TimeDisplay display, bool) { return TimecodeRates().count(display.value) != 0; }
+
+TimeDisplay GetTimeDisplayForFrameRate(FrameRate rate, bool dropFrame, bool, int32_t defaultType, bool) {
+    if (rate.GetTicks() > 0 && rate != kTime_Unset) {
+        // Drop-frame and non-drop timecodes share a rate; the table lists the drop-frame one first.
+        for (const auto& [type, typeRate] : TimecodeRates()) {
+            if (typeRate != rate) continue;
+            const bool pair = type == 102 || type == 106;
+            return TimeDisplay(pair && !dropFrame ? type + 1 : type);
+        }
+    }
+    return TimeDisplay(defaultType);
+}
+
 namespace testing {
 
 void SetFrameRateForTimeDisplay(TimeDisplay display, FrameRate rate) {

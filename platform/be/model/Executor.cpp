@@ -178,6 +178,11 @@ public:
         }
         return result;
     }
+    std::vector<std::string> GetKinds() const {
+        std::vector<std::string> kinds;
+        for (const auto& action : actions_) kinds.push_back(action->GetActionKind().ToString());
+        return kinds;
+    }
 
 private:
     std::vector<std::shared_ptr<ActionBase>> actions_;
@@ -217,5 +222,13 @@ int32_t ExecuteAction(const InterfaceRef<IAction>& action) {
 InterfaceRef<ICompoundAction> CreateCompoundAction() {
     return qelcore::classref::CreateInstance<ICompoundAction>(ids::kCompoundActionClassID);
 }
+
+namespace testing {
+std::vector<std::string> GetCompoundActionKinds(const InterfaceRef<ICompoundAction>& compound) {
+    // Compounds are only made in this file, so the action is ours or no compound.
+    auto* impl = dynamic_cast<model::CompoundAction*>(compound.Get());
+    return impl ? impl->GetKinds() : std::vector<std::string>();
+}
+}  // namespace testing
 
 }  // namespace BE

@@ -63,6 +63,8 @@ std::shared_ptr<ClipImpl> ClipImpl::Copy() const {
     copy->frameRate = frameRate;
     copy->channelSources = channelSources;
     copy->number = number;
+    copy->channelType = channelType;
+    copy->startOffset = startOffset;
     if (timeRemapping) {
         copy->timeRemapping = MakeObject<TimeRemappingImpl>();
         copy->timeRemapping->plain = timeRemapping->plain;
@@ -154,7 +156,7 @@ void* TrackItemImpl::QueryMap(const qelcore::utility::Guid& iid) {
     if (iid == ids::kIAudioClipTrackItem)
         return mediaType == kMediaType_Audio ? static_cast<IAudioClipTrackItem*>(this) : nullptr;
     if (iid == ids::kIVideoSegments) return mediaType == kMediaType_Video ? static_cast<IVideoSegments*>(this) : nullptr;
-    if (void* p = QueryInterfaces<ITrackItem, IClipTrackItem, IComponentOwner>(this, iid)) return p;
+    if (void* p = QueryInterfaces<ITrackItem, IClipTrackItem, IComponentOwner, IPropertyActions>(this, iid)) return p;
     return QueryNode(iid);
 }
 qelmediatypes::FrameRate TrackItemImpl::GetFrameRate() const {
@@ -272,7 +274,9 @@ int32_t ChannelTypeOf(const qelmediatypes::AudioChannelLayout& layout) {
 }  // namespace
 
 int32_t TrackImpl::GetChannelType() const { return ChannelTypeOf(layout); }
-MF::AudioChannelType ClipImpl::GetAudioChannelType() const { return MF::AudioChannelType(ChannelTypeOf(GetChannelLayout())); }
+MF::AudioChannelType ClipImpl::GetAudioChannelType() const {
+    return channelType ? *channelType : MF::AudioChannelType(ChannelTypeOf(GetChannelLayout()));
+}
 
 InterfaceRef<IAction> TrackImpl::CreateSetTrackModeAction(int32_t mode) {
     if (mode < 0 || mode > 4) return {};

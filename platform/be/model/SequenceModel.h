@@ -138,6 +138,10 @@ public:
     qelmediatypes::FrameRate GetAudioFrameRate() const override { return frameRate; }
     MF::AudioChannelType GetAudioChannelType() const override;
     uint64_t GetNumber() const override { return number; }
+    void SetChannelType(MF::AudioChannelType type) override;
+    InterfaceRef<IAction> CreateSetChannelSourceAction(const InterfaceRef<IContent>& content, uint32_t sourceChannel,
+                                                       uint32_t clipChannel) override;
+    TickTime GetStartOffset() const override { return startOffset; }
     /// A copy for a new use of the clip (same content).
     std::shared_ptr<ClipImpl> Copy() const;
 
@@ -156,6 +160,9 @@ public:
     std::vector<ChannelSource> channelSources;
     /// The audio clip's number among its master clip's audio clips.
     uint64_t number = 0;
+    /// Unset: from the layout.
+    std::optional<MF::AudioChannelType> channelType;
+    TickTime startOffset{0};
 };
 
 class MasterClipImpl : public Node, public IMasterClip {
@@ -196,10 +203,14 @@ public:
     UTF16String GetName() const override { return name; }
     InterfaceRef<IMasterClip> GetMasterClip() const override;
     InterfaceRef<IAction> CreateSetNameAction(const UTF16String& name) override;
+    InterfaceRef<IChildClip> GetReferredChildClip() const override;
+    int32_t Retarget(const InterfaceRef<IMasterClip>& masterClip, std::map<uint64_t, uint64_t>& replaced) override;
 
     UTF16String name;
     std::shared_ptr<MasterClipImpl> masterClip;
     std::shared_ptr<ClipImpl> clip;
+    /// The child clip this one refers to; empty: itself.
+    std::shared_ptr<ChildClipImpl> referred;
 };
 
 /// A parameter keeps its keys whole (every field as added or loaded).
@@ -215,6 +226,9 @@ public:
     InterfaceRef<IAction> CreateAddKeyframeAction(const MF::Keyframe<float>& key) override;
     InterfaceRef<IAction> CreateAddKeyframeAction(const MF::Keyframe<bool>& key) override;
     int32_t SetValue(const MF::ParamValueBase& value, bool flag) override;
+    InterfaceRef<IAction> CreateTimeOffsetAction(TickTime offset) override;
+    /// Moves every key at or after `start` by `offset` (the time-offset actions).
+    void OffsetKeys(TickTime start, TickTime offset);
     bool HasCurrentValueHandle() const override { return hasCurrentValueHandle; }
     /// Reads of the other value type are programming errors: they throw std::logic_error.
     void RequireValueType(int32_t wanted) const;
@@ -288,6 +302,7 @@ public:
     bool IsBypassed() const override { return bypassed; }
     InterfaceRef<IAction> CreateBypassAction(bool bypassed) override;
     bool HasID(const qelcore::utility::ImmutableString& id) const override;
+    int64_t GetKeyCount() const override;
     bool IsAudioConfiguration() const override { return (configFlags & 1u) != 0; }
 
     UTF16String displayName;
@@ -309,6 +324,7 @@ public:
     InterfaceRef<IAction> CreateRemoveComponentAtPositionAction(int32_t position) override;
     InterfaceRef<IAction> CreateRemoveComponentAction(const InterfaceRef<IComponent>& component) override;
     InterfaceRef<IAction> CreateClearAction() override;
+    InterfaceRef<IAction> CreateTimeOffsetAction(TickTime start, TickTime offset) override;
 
     void* QueryMap(const qelcore::utility::Guid& iid) override;
     size_t GetComponentCount() const override { return components.size(); }
@@ -364,10 +380,15 @@ class TrackItemImpl : public Node,
                       public IAudioClipTrackItem,
                       public IComponentOwner,
                       public IClipLessRenderableItem,
-                      public IVideoSegments {
+                      public IVideoSegments,
+                      public IPropertyActions {
 public:
     TrackItemImpl();
     void* QueryMap(const qelcore::utility::Guid& iid) override;
+    InterfaceRef<IAction> CreateSetPropertyAction(const IProperties::Key& key, const SerializeableValueBase& value,
+                                                  bool flag) override {
+        return MakeSetPropertyAction(*this, key, value, flag);
+    }
     int32_t GetType() const override { return kTrackItemType_Clip; }
     TickTime GetStart() const override { return start; }
     TickTime GetEnd() const override { return end; }

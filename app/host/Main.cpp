@@ -12,6 +12,7 @@
 #include "MediaReadDemo.h"
 #include "ParamsDemo.h"
 #include "ProjectDemo.h"
+#include "RenderedFileDemo.h"
 #include "SequenceDemo.h"
 #include "WriteDemo.h"
 
@@ -109,6 +110,9 @@ int main() {
     std::puts("tbs-host: session files and effects into a new project");
     const bool writeOk = host::RunWriteDemo();
 
+    std::puts("tbs-host: a clip's rendered audio file as its new master clip");
+    const bool renderedOk = host::RunRenderedFileDemo(scratch);
+
     std::puts("tbs-host: the application is deactivated and activated again");
     qelcore::testing::ClearCallLog();  // the demos above print their own results
     // The file cache's queued work runs after each change; had both changes come before it
@@ -128,7 +132,7 @@ int main() {
     std::filesystem::remove_all(scratch, ignored);
 
     const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && paramsOk && clipsOk &&
-                    importOk && mediaOk && markersOk && sequenceOk && writeOk;
+                    importOk && mediaOk && markersOk && sequenceOk && writeOk && renderedOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
                 stopped.terminated.size(), ok ? "no problems" : "with problems");
     return ok ? 0 : 1;

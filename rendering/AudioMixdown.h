@@ -2,7 +2,12 @@
 
 #include <cstdint>
 
+#include <boost/intrusive_ptr.hpp>
+#include <tbs/project/TranslationContext.h>
+
+#include "be/Sequence.h"
 #include "qelaudiodsp/AudioBuffer.h"
+#include "qelcore/InterfaceRef.h"
 #include "rendering/WaveFile.h"
 
 // The mixdown of a track item's audio into a wave file.
@@ -23,6 +28,17 @@ enum RenderResult : int {
 
 /// Sample frames mixed and written per block.
 inline constexpr uint32_t kMixdownBlockFrames = 65536;
+
+/// Mixes the audio of `item` of `sourceSequence` (on a one-clip proxy sequence with media
+/// handles) down to a WAVE (or RF64) file at `path`, synchronously, with progress on and abort
+/// from the context's progress. The file is written beside `path` and replaces it only when
+/// complete, so kRenderDone means a complete file is there; any other result leaves an earlier
+/// file at `path` as it was. An item with its content flag gets the 2 s in point first; after
+/// rendering a file-based clip its in point becomes the lead the file holds before it.
+int RenderClipAudioToFile(const qelcore::classref::InterfaceRef<BE::ISequence>& sourceSequence,
+                          const qelcore::UTF16String& path,
+                          const qelcore::classref::InterfaceRef<BE::ITrackItem>& item,
+                          boost::intrusive_ptr<ReadTranslationContext>& context);
 
 /// Writes the buffer's use size of frames at sample frame `framePosition` of `writer`,
 /// interleaved and converted from float to the file's sample format (silent channels as the

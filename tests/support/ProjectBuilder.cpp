@@ -3,9 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "be/MediaFactory.h"
 #include "be/model/MediaModel.h"
-#include "ml/ImporterFactory.h"
 #include "ml/MediaBackend.h"
 #include "qelcore/StringConversion.h"
 
@@ -63,26 +61,8 @@ InterfaceRef<BE::IMasterClip> ProjectBuilder::SyntheticClip(const std::u16string
 
 InterfaceRef<BE::IMasterClip> ProjectBuilder::OpenedMediaClip(const std::u16string& name, const std::u16string& path) {
     auto& clip = clips_[name];
-    if (clip) return Ref<BE::IMasterClip>(clip);
-    auto factory = InterfaceRef<ML::IMediaInfoFactory>::QueryFrom(ML::ImporterFactory::Create());
-    if (!factory) throw std::runtime_error("no media information factory");
-    InterfaceRef<BE::IMediaInfo> info;
-    MF::BinaryData privateData;
-    std::map<std::u16string, std::u16string> options;
-    bool changed = false;
-    if (factory->CreateMediaInfo(path, {}, {}, {}, qelmediatypes::kPixelAspectRatio_Square, false, changed, info,
-                                 privateData, options, false, false) < 0)
-        throw std::runtime_error("media does not open: " + qelcore::string::UTF16toStdString(path));
-    InterfaceRef<BE::IMedia> media;
-    if (BE::MediaFactory::CreateFileMedia(info, privateData, options, {}, false, false, 0, 0, media) < 0)
-        throw std::runtime_error("no back-end media");
-    auto impl = BE::model::ImplOf<BE::model::MediaImpl>(media);
-    project_->AdoptMedia(impl);
-    auto stream = qelcore::classref::Query<BE::IAudioStream>(media->GetStream(BE::kMediaType_Audio));
-    auto timing = qelcore::classref::Query<BE::IMediaStream>(media->GetStream(BE::kMediaType_Audio));
-    if (!stream || !timing) throw std::runtime_error("media without audio");
-    clip = BE::model::CreateMediaMasterClip(project_, name, impl, timing->GetDuration(), true, false,
-                                            uint32_t(stream->GetChannelLayout().size()));
+    if (!clip) clip = BE::model::CreateOpenedMediaMasterClip(project_, name, path);
+    if (!clip) throw std::runtime_error("media does not open as audio: " + qelcore::string::UTF16toStdString(path));
     return Ref<BE::IMasterClip>(clip);
 }
 
@@ -249,15 +229,7 @@ SequenceBuilder& SequenceBuilder::Marker(const std::u16string& name, double star
 }
 
 SequenceBuilder& SequenceBuilder::InProjectTree() {
-    auto clip = MakeObject<BE::model::MasterClipImpl>();
-    clip->name = sequence_->name;
-    clip->content = MakeObject<BE::model::ContentImpl>();
-    clip->content->name_ = sequence_->name;
-    clip->content->isSequence = true;
-    clip->content->sequence = sequence_;
-    clip->content->length_ = sequence_->GetDuration();
-    clip->content->SetProjectImpl(project_.Impl());
-    project_.Impl()->AdoptMasterClip(clip);
+    auto clip = BE::model::CreateSequenceMasterClip(project_.Impl(), sequence_);
     auto item = MakeObject<BE::model::ProjectItemImpl>(BE::kProjectItemType_Clip, sequence_->name);
     item->SetMasterClip(clip);
     project_.Impl()->GetRoot()->InsertChild(item);

@@ -34,6 +34,7 @@
 #include "qelcore/Logging.h"
 #include "qelcore/Messaging.h"
 #include "qelcore/RecursiveMutex.h"
+#include "qelcore/SafeSave.h"
 #include "qelcore/Threads.h"
 #include "qelcore/Trace.h"
 #include "qelscripting/Scripting.h"
@@ -109,6 +110,7 @@ void ResetStandIns() {
     VF::testing::ResetPNGCompression();
     qelui::testing::ResetDrawbot();
     qelcore::filesupport::testing::ResetFileSupportControls();
+    qelcore::filesupport::testing::ResetSafeSaveControls();
     ML::testing::ResetMediaBackend();
     BE::testing::ResetMediaControls();
     ML::testing::ResetAudioFilters();

@@ -7,6 +7,7 @@
 
 #include "be/MediaFactory.h"
 #include "be/model/ProjectModel.h"
+#include "ml/ImporterFactory.h"
 #include "qelcore/CallLog.h"
 #include "qelcore/ClassRegistry.h"
 #include "qelcore/ResultCodes.h"
@@ -389,4 +390,29 @@ void ResetMediaControls() {
 }
 }  // namespace testing
 
+namespace model {
+
+std::shared_ptr<MasterClipImpl> CreateOpenedMediaMasterClip(const std::shared_ptr<ProjectImpl>& project,
+                                                            const UTF16String& name, const UTF16String& path) {
+    auto factory = InterfaceRef<ML::IMediaInfoFactory>::QueryFrom(ML::ImporterFactory::Create());
+    if (!factory) return nullptr;
+    InterfaceRef<IMediaInfo> info;
+    MF::BinaryData privateData;
+    std::map<UTF16String, UTF16String> options;
+    bool changed = false;
+    if (factory->CreateMediaInfo(path, {}, {}, {}, qelmediatypes::kPixelAspectRatio_Square, false, changed, info,
+                                 privateData, options, false, false) < 0)
+        return nullptr;
+    InterfaceRef<IMedia> media;
+    if (MediaFactory::CreateFileMedia(info, privateData, options, {}, false, false, 0, 0, media) < 0) return nullptr;
+    auto impl = ImplOf<MediaImpl>(media);
+    auto audio = Query<IAudioStream>(media->GetStream(kMediaType_Audio));
+    auto timing = Query<IMediaStream>(media->GetStream(kMediaType_Audio));
+    if (!impl || !audio || !timing) return nullptr;
+    if (project) project->AdoptMedia(impl);
+    return CreateMediaMasterClip(project, name, impl, timing->GetDuration(), true, false,
+                                 uint32_t(audio->GetChannelLayout().size()));
+}
+
+}  // namespace model
 }  // namespace BE

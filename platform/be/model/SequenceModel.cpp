@@ -501,6 +501,22 @@ std::shared_ptr<SequenceImpl> CreateSequence(const std::shared_ptr<ProjectImpl>&
     return sequence;
 }
 
+std::shared_ptr<MasterClipImpl> CreateSequenceMasterClip(const std::shared_ptr<ProjectImpl>& project,
+                                                         const std::shared_ptr<SequenceImpl>& sequence) {
+    auto clip = MakeObject<MasterClipImpl>();
+    clip->name = sequence->name;
+    clip->content = MakeObject<ContentImpl>();
+    clip->content->name_ = sequence->name;
+    clip->content->isSequence = true;
+    clip->content->sequence = sequence;
+    clip->content->length_ = sequence->GetDuration();
+    if (project) {
+        clip->content->SetProjectImpl(project);
+        project->AdoptMasterClip(clip);
+    }
+    return clip;
+}
+
 std::shared_ptr<TrackItemImpl> AddClipItem(const std::shared_ptr<TrackImpl>& track, const std::shared_ptr<MasterClipImpl>& clip,
                                            TickTime start, TickTime end, TickTime inPoint) {
     auto project = track->GetProjectImpl();

@@ -653,6 +653,9 @@ std::shared_ptr<MasterClipImpl> CreateMediaMasterClip(const std::shared_ptr<Proj
                                                       const std::shared_ptr<MediaImpl>& media, TickTime length,
                                                       bool audio, bool video, uint32_t channels);
 std::shared_ptr<SequenceImpl> CreateSequence(const std::shared_ptr<ProjectImpl>& project, const UTF16String& name);
+/// A master clip whose content is `sequence` (named and as long as it), adopted by the project.
+std::shared_ptr<MasterClipImpl> CreateSequenceMasterClip(const std::shared_ptr<ProjectImpl>& project,
+                                                         const std::shared_ptr<SequenceImpl>& sequence);
 /// A clip item on the track using the master clip's clip of the track's media type from `inPoint`.
 std::shared_ptr<TrackItemImpl> AddClipItem(const std::shared_ptr<TrackImpl>& track, const std::shared_ptr<MasterClipImpl>& clip,
                                            TickTime start, TickTime end, TickTime inPoint);

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <functional>
+#include <algorithm>
+
+#include <boost/intrusive_ptr.hpp>
+#include <tbs/Abort.h>
+#include <tbs/project/TranslationContext.h>
+
+#include "be/Progress.h"
+#include "media/MediaTestFiles.h"
+#include "ml/CompilerMixer.h"
+#include "ml/RenderedAudioSourceMessages.h"
+#include "frame/StaticConstants.h"
+#include "qelcore/FileSupport.h"
+#include "qelcore/Messaging.h"
+#include "qelcore/SafeSave.h"
+#include "rendering/AudioMixdown.h"
+#include "rendering/WaveTestTools.h"
+#include "support/ProjectBuilder.h"
+
+namespace {
+
+using BE::InterfaceRef;
+using qelmediatypes::TickTime;
+using tbs::testsupport::ProjectBuilder;
+
+constexpr int64_t kVideoFrame = 10160640000;  // 25 fps
+constexpr int64_t kSampleFrame = 5292000;     // 48 kHz
+constexpr int64_t kRate = 48000;
+
+TickTime Frames(int64_t n) { return TickTime(n * kSampleFrame); }
+float S(size_t channel, int64_t frame) { return ML::detail::SyntheticSample(channel, frame); }
+
+ML::testing::SyntheticMediaDescriptor Audio(size_t channels, double seconds) {
+    ML::testing::SyntheticMediaDescriptor d;
+    d.media.audioStreams = {channels == 1 ? qelmediatypes::CreateMonoChannelLayout()
+                                          : qelmediatypes::CreateStereoChannelLayout()};
+    d.media.duration = ProjectBuilder::Seconds(seconds);
+    return d;
+}
+
+class ClipAudioRenderTest : public ::testing::Test {
+public:
+    ClipAudioRenderTest() {
+        // Files are there, so clips of them are file based; their samples are synthetic.
+        builder.OpenedMediaClip(u"A", media.Synthetic("a.wav", Audio(2, 40)));
+        builder.OpenedMediaClip(u"B", media.Synthetic("b.wav", Audio(1, 40)));
+        context->progress = qelcore::classref::RefTo<BE::IProgress>(progress);
+    }
+
+    /// A file-based clip of A on the main sequence lasting exactly `frames` from media frame
+    /// `in`, whose media ends at its out point (no tail handle).
+    static std::shared_ptr<BE::model::TrackItemImpl> ExactClip(tbs::testsupport::SequenceBuilder& sequence, int64_t frames,
+                                                               int64_t in) {
+        sequence.AudioTrack(u"A1", {{u"A", 1, 2, 0}});
+        auto item = sequence.Item(0, 0);
+        item->end = item->start + Frames(frames);
+        auto clip = item->childClip->clip;
+        clip->inPoint = Frames(in);
+        clip->outPoint = Frames(in + frames);
+        clip->content->length_ = clip->outPoint;
+        return item;
+    }
+
+    int Render(const std::shared_ptr<BE::model::TrackItemImpl>& item, const std::string& name = "out.wav") {
+        return Render(main, item, name);
+    }
+    int Render(tbs::testsupport::SequenceBuilder& sequence, const std::shared_ptr<BE::model::TrackItemImpl>& item,
+               const std::string& name = "out.wav") {
+        context->sequence = sequence.Build();
+        return tbs::project::RenderClipAudioToFile(context->sequence, out.WidePath(name), BE::model::Ref<BE::ITrackItem>(item),
+                                                   context);
+    }
+    void SetSampleFormat(int32_t code) { main.Impl()->EnsureGroup(BE::kMediaType_Audio)->sampleFormat = code; }
+    std::vector<std::string> OutFiles() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(out.Path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    tbs::testsupport::MediaFiles media;
+    tbs::testsupport::TempDir out;
+    ProjectBuilder builder{out.WidePath("render.sproj")};
+    tbs::testsupport::SequenceBuilder main = builder.Sequence(u"Main").Rates(kVideoFrame, kSampleFrame);
+    std::shared_ptr<BE::testing::RecordingProgress> progress = BE::testing::CreateRecordingProgress();
+    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context{new tbs::project::ReadTranslationContext};
+    std::unique_ptr<qelcore::messaging::Listener> tokenListener;
+};
+
+TEST_F(ClipAudioRenderTest, FilesHoldEveryFrameAcrossBlockEdges) {
+    for (int64_t frames : {0, 1, 65536, 65537, 131072}) {
+        SCOPED_TRACE(frames);
+        auto sequence = builder.Sequence(u"Exact").Rates(kVideoFrame, kSampleFrame);
+        progress = BE::testing::CreateRecordingProgress();
+        context->progress = qelcore::classref::RefTo<BE::IProgress>(progress);
+        ASSERT_EQ(Render(sequence, ExactClip(sequence, frames, 0)), 0);
+
+        const auto file = out / "out.wav";
+        const auto soxi = wavetest::Soxi(file);
+        ASSERT_TRUE(soxi.ok);
+        EXPECT_EQ(soxi.rate, kRate);
+        EXPECT_EQ(soxi.channels, 2);
+        EXPECT_EQ(soxi.samples, uint64_t(frames));
+        const auto sf = wavetest::SndfileRead(file);
+        ASSERT_TRUE(sf.ok);
+        ASSERT_EQ(sf.frames, frames);
+        bool ok = false;
+        const auto sox = wavetest::SoxDecode(file, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(sox.size(), size_t(frames) * 2);
+        for (int64_t n = 0; n < frames; ++n)
+            for (size_t c = 0; c < 2; ++c) {
+                ASSERT_EQ(sf.samples[n * 2 + c], S(c, n)) << n;
+                ASSERT_EQ(sox[n * 2 + c], S(c, n)) << n;
+            }
+        // Progress: the whole, the mixer's start, then the blocks by the frames done.
+        std::vector<std::string> calls{"Start(1,2)", "Start(1,100)", "End()", "Start(1," + std::to_string(frames) + ")"};
+        for (int64_t done = 65536; done < frames; done += 65536) calls.push_back("Update(" + std::to_string(done) + ")");
+        calls.insert(calls.end(), {"End()", "End()"});
+        EXPECT_EQ(progress->GetCalls(), calls);
+        EXPECT_EQ(OutFiles(), std::vector<std::string>{"out.wav"});
+        std::filesystem::remove(file);
+    }
+}
+
+TEST_F(ClipAudioRenderTest, EverySampleTypeIsWrittenInItsFormatWithGainVolumeAndSilence) {
+    // A nested sequence: its mono clip B at clip gain 0.5 and volume ×1.5 (kept: only the
+    // rendered item's own volume is stripped) into a stereo group, so channel 1 is silent.
+    auto inner = builder.Sequence(u"Inner").Rates(kVideoFrame, kSampleFrame);
+    inner.AudioTrack(u"I1", {{u"B", 0, 0.1, 0.2}}).InProjectTree();
+    inner.Item(0, 0)->childClip->clip->gain = 0.5f;
+    inner.Chain(0, 0, {builder.Volume(1, 1.5f * tbs::testsupport::kUnityVolumeLevel)});
+    main.AudioTrack(u"A1", {{u"Inner", 0, 0.1, 0}});
+    auto item = main.Item(0, 0);
+    item->childClip->clip->gain = 4.0f;  // the item's own gain is not rendered
+
+    const struct {
+        int32_t code;
+        int bits;
+        const char* encoding;  // soxi's
+    } rows[] = {
+        {1, 8, "Unsigned"}, {2, 8, "Unsigned"}, {3, 16, "Signed"}, {11, 16, "Signed"}, {4, 24, "Signed"},
+        {12, 24, "Signed"}, {6, 32, "Floating"}, {14, 32, "Floating"}, {0, 32, "Signed"}, {9, 32, "Signed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        SetSampleFormat(row.code);
+        const std::string name = "type" + std::to_string(row.code) + ".wav";
+        ASSERT_EQ(Render(item, name), 0);
+        const auto file = out / name;
+        const auto soxi = wavetest::Soxi(file);
+        ASSERT_TRUE(soxi.ok);
+        EXPECT_EQ(soxi.rate, kRate);
+        EXPECT_EQ(soxi.channels, 2);
+        if (std::string(row.encoding) != "Floating") {
+            EXPECT_EQ(soxi.bits, row.bits);
+        }
+        EXPECT_NE(soxi.encoding.find(row.encoding), std::string::npos) << soxi.encoding;
+        const auto sf = wavetest::SndfileRead(file);
+        ASSERT_TRUE(sf.ok);
+        ASSERT_EQ(sf.frames, kRate / 10);
+        bool ok = false;
+        const auto sox = wavetest::SoxDecode(file, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(sox.size(), size_t(kRate / 10) * 2);
+        // One step of the format; the gain itself is only float-exact.
+        const float step = std::max(1e-6f, 1.0f / float(uint32_t(1) << (row.bits - 1)));
+        for (int64_t n = 0; n < kRate / 10; ++n) {
+            const float expected = 0.75f * S(0, n + kRate / 5);
+            ASSERT_NEAR(sf.samples[n * 2], expected, step) << n;
+            ASSERT_NEAR(sox[n * 2], expected, step) << n;
+            ASSERT_EQ(sf.samples[n * 2 + 1], 0.0f) << n;
+            ASSERT_EQ(sox[n * 2 + 1], 0.0f) << n;
+        }
+    }
+}
+
+TEST_F(ClipAudioRenderTest, AMonoGroupGivesAMonoFile) {
+    main.AudioTrack(u"A1", {{u"B", 0, 0.05, 0}}, qelmediatypes::CreateMonoChannelLayout());
+    main.Impl()->EnsureGroup(BE::kMediaType_Audio)->layout = qelmediatypes::CreateMonoChannelLayout();
+    auto item = main.Item(0, 0);
+    item->childClip->clip->content->length_ = item->childClip->clip->outPoint;
+    SetSampleFormat(1);
+    ASSERT_EQ(Render(item), 0);
+    const auto sf = wavetest::SndfileRead(out / "out.wav");
+    ASSERT_TRUE(sf.ok);
+    EXPECT_EQ(sf.channels, 1);
+    ASSERT_EQ(sf.frames, kRate / 20);
+    for (int64_t n = 0; n < kRate / 20; ++n) ASSERT_NEAR(sf.samples[n], S(0, n), 1.0f / 128) << n;
+}
+
+TEST_F(ClipAudioRenderTest, FileBasedClipEndsWithTheLeadItsFileHoldsAsInPoint) {
+    const struct {
+        double in;
+        double leadSeconds;  // what the file holds before the in point
+    } cases[] = {{10, 2}, {1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        auto sequence = builder.Sequence(u"Lead").Rates(kVideoFrame, kSampleFrame);
+        sequence.AudioTrack(u"A1", {{u"A", 5, 5.5, c.in}});
+        auto item = sequence.Item(0, 0);
+        ASSERT_EQ(Render(sequence, item), 0);
+        EXPECT_EQ(item->childClip->clip->GetInPoint(), ProjectBuilder::Seconds(c.leadSeconds));
+        // Lead, the item, and a 2 s tail of media.
+        const auto sf = wavetest::SndfileRead(out / "out.wav", 0, 4);
+        ASSERT_TRUE(sf.ok);
+        EXPECT_EQ(sf.frames, int64_t((c.leadSeconds + 0.5 + 2) * kRate));
+        EXPECT_EQ(sf.samples[0], S(0, int64_t((c.in - c.leadSeconds) * kRate)));
+    }
+}
+
+// ---- Failures: the answer, nothing committed, an earlier file unchanged, no leftovers ------
+
+class AbortOnFirstMessage : public qelcore::messaging::Listener {
+public:
+    explicit AbortOnFirstMessage(InterfaceRef<tbs::Abort> token) : token_(std::move(token)) {}
+    void HandleMessage(const qelcore::messaging::Message&) override { token_->RequestAbort(); }
+
+private:
+    InterfaceRef<tbs::Abort> token_;
+};
+
+/// A back-end progress whose abort is an abort token.
+class TokenProgress : public BE::ProgressImpl {
+public:
+    void* QueryMap(const qelcore::utility::Guid& iid) override {
+        return qelcore::classref::QueryInterfaces<BE::IProgress, MF::IAbort>(this, iid);
+    }
+    void NotifyProgress(float) override {
+        if (onNotify) onNotify();
+    }
+    bool GetAbort() override { return token->GetAbort(); }
+    InterfaceRef<tbs::Abort> token = tbs::Abort::Create();
+    std::function<void()> onNotify;
+};
+
+TEST_F(ClipAudioRenderTest, FailuresCommitNothingAndLeaveTheEarlierFile) {
+    auto item = ExactClip(main, 3 * 65536 + 10, 0);
+    const std::vector<uint8_t> earlier{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    constexpr int kAny = -1;
+    const struct {
+        const char* what;
+        int expected;
+        int blocks;  // full blocks written (kAny: not told)
+        std::function<void(ClipAudioRenderTest&)> arrange;
+    } cases[] = {
+        {"abort before the first block", 8, 0, [](ClipAudioRenderTest& t) { t.progress->SetStopAfter(1); }},
+        {"abort after a block", 8, 1, [](ClipAudioRenderTest& t) { t.progress->SetStopAfter(2); }},
+        {"abort through the token while the mixer starts", 8, kAny,
+         [](ClipAudioRenderTest& t) {
+             auto p = qelcore::classref::MakeObject<TokenProgress>();
+             t.tokenListener = std::make_unique<AbortOnFirstMessage>(p->token);
+             qelcore::messaging::AddRawListener(tbs::constants::kStationRenderedAudioSource, t.tokenListener.get());
+             t.context->progress = qelcore::classref::RefTo<BE::IProgress>(p);
+         }},
+        {"writer cannot create the file", 16, 0,
+         [](ClipAudioRenderTest&) { qelcore::filesupport::testing::FailWriteAfter(0); }},
+        {"a block write fails", 1, 1,
+         [](ClipAudioRenderTest&) { qelcore::filesupport::testing::FailWriteAfter(200000); }},
+        {"the commit fails", 1, 3, [](ClipAudioRenderTest&) { qelcore::filesupport::testing::FailNextCommit(); }},
+        {"the mixer delivers less than asked", 1, 2,
+         [](ClipAudioRenderTest&) { ML::testing::SetMixerAbortAfterBuffers(1); }},
+        {"the mixer does not start", 1, 0, [](ClipAudioRenderTest&) { ML::testing::SetMixerStartResult(-1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wavetest::WriteFile(out / "out.wav", earlier);
+        progress = BE::testing::CreateRecordingProgress();
+        context->progress = qelcore::classref::RefTo<BE::IProgress>(progress);
+        c.arrange(*this);
+        EXPECT_EQ(Render(item), c.expected);
+        if (c.blocks != kAny) {
+            const auto calls = progress->GetCalls();
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("Update(", 0) == 0; }),
+                      c.blocks);
+        }
+        qelcore::filesupport::testing::ResetFileSupportControls();
+        qelcore::filesupport::testing::ResetSafeSaveControls();
+        ML::testing::ResetCompilerMixer();
+        tokenListener.reset();
+        EXPECT_EQ(wavetest::ReadFile(out / "out.wav"), earlier);
+        EXPECT_EQ(OutFiles(), std::vector<std::string>{"out.wav"});
+    }
+}
+
+TEST_F(ClipAudioRenderTest, RendersThatMakeNoFileNeverAnswerDone) {
+    auto item = ExactClip(main, 100, 0);
+    auto ref = BE::model::Ref<BE::ITrackItem>(item);
+    context->sequence = main.Build();
+    EXPECT_EQ(tbs::project::RenderClipAudioToFile({}, out.WidePath("a.wav"), ref, context), 1);
+    EXPECT_EQ(tbs::project::RenderClipAudioToFile(context->sequence, out.WidePath("a.wav"), {}, context), 1);
+    // A source of 2^32 frames or more: refused, never cut short.
+    auto long_ = builder.Sequence(u"Long").Rates(kVideoFrame, kSampleFrame);
+    EXPECT_EQ(Render(long_, ExactClip(long_, int64_t(1) << 32, 0), "huge.wav"), 1);
+    // Into a folder that is not there.
+    EXPECT_EQ(Render(item, "missing/a.wav"), 16);
+    EXPECT_TRUE(OutFiles().empty());
+}
+
+/// A progress whose first block update hands over to another thread and waits there until
+/// that thread has raised the abort on the token.
+class HandOverProgress : public TokenProgress {
+public:
+    bool UpdateProgress(uint64_t position) override {
+        if (!handedOver_.exchange(true)) {
+            std::unique_lock lock(mutex_);
+            updating_ = true;
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::seconds(30), [this] { return token->GetAbort(); });
+        }
+        return TokenProgress::UpdateProgress(position);
+    }
+    void WaitUntilUpdating() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return updating_; });
+    }
+    void Abort() {
+        std::lock_guard lock(mutex_);
+        token->RequestAbort();
+        changed_.notify_all();
+    }
+
+private:
+    std::atomic<bool> handedOver_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool updating_ = false;
+};
+
+TEST_F(ClipAudioRenderTest, AbortFromAnotherThreadStopsALongRenderOnTheMainThread) {
+    auto item = ExactClip(main, 30 * kRate, 0);
+    const std::vector<uint8_t> earlier{'o', 'l', 'd'};
+    wavetest::WriteFile(out / "out.wav", earlier);
+    auto handOver = qelcore::classref::MakeObject<HandOverProgress>();
+    context->progress = qelcore::classref::RefTo<BE::IProgress>(handOver);
+    std::thread canceller([&] {
+        handOver->WaitUntilUpdating();
+        handOver->Abort();
+    });
+    EXPECT_EQ(Render(item), 8);
+    canceller.join();
+    EXPECT_EQ(wavetest::ReadFile(out / "out.wav"), earlier);
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"out.wav"});
+}
+
+}  // namespace

@@ -22,6 +22,7 @@
 #include "RunTimesReporter.h"
 #include "be/AudioRenderable.h"
 #include "be/Project.h"
+#include "be/SequenceEditing.h"
 #include "be/model/MediaModel.h"
 #include "be/model/ProjectModel.h"
 #include "be/model/SequenceModel.h"
@@ -129,6 +130,8 @@ Scene& TheScene() {
 }
 
 int Render(const std::shared_ptr<BE::model::SequenceImpl>& sequence, const std::string& out) {
+    // The proxy sequence's audio group reports the sample type of the sequence rendered.
+    BE::testing::SetBuiltAudioSampleFormat(sequence->FindGroup(BE::kMediaType_Audio)->sampleFormat);
     boost::intrusive_ptr<tbs::project::ReadTranslationContext> context(new tbs::project::ReadTranslationContext);
     context->sequence = BE::model::Ref<BE::ISequence>(sequence);
     auto item = BE::model::Ref<BE::ITrackItem>(sequence->FindGroup(BE::kMediaType_Audio)->tracks[0]->items[0]);

@@ -172,6 +172,9 @@ void MakeNextAudioTracksWithoutPanner(int count);
 /// While set, place-selection actions place their items but leave the caller's list empty
 /// (an editor that does not report what it placed).
 void SetPlacedListsLeftEmpty(bool empty);
+/// The sample type code that audio track groups made by SequenceBuilder report from now on
+/// (default 6, 32-bit float).
+void SetBuiltAudioSampleFormat(int32_t code);
 void ResetSequenceEditingControls();
 }  // namespace testing
 

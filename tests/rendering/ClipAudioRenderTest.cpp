@@ -14,6 +14,7 @@
 #include <tbs/project/TranslationContext.h>
 
 #include "be/Progress.h"
+#include "be/SequenceEditing.h"
 #include "media/MediaTestFiles.h"
 #include "ml/CompilerMixer.h"
 #include "ml/RenderedAudioSourceMessages.h"
@@ -78,7 +79,8 @@ public:
         return tbs::project::RenderClipAudioToFile(context->sequence, out.WidePath(name), BE::model::Ref<BE::ITrackItem>(item),
                                                    context);
     }
-    void SetSampleFormat(int32_t code) { main.Impl()->EnsureGroup(BE::kMediaType_Audio)->sampleFormat = code; }
+    /// The sample type code of the proxy sequence's audio group.
+    static void SetSampleFormat(int32_t code) { BE::testing::SetBuiltAudioSampleFormat(code); }
     std::vector<std::string> OutFiles() const {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(out.Path())) names.push_back(e.path().filename().string());

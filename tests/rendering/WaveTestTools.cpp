@@ -62,7 +62,7 @@ std::vector<float> SoxDecode(const std::filesystem::path& path, bool* ok) {
     std::string raw = Run("sox -V1 " + Quote(path) + " -t f32 -L - 2>/dev/null", &status);
     *ok = status == 0;
     std::vector<float> samples(raw.size() / 4);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 4);
+    if (!samples.empty()) std::memcpy(samples.data(), raw.data(), samples.size() * 4);
     return samples;
 }
 

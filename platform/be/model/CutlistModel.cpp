@@ -31,6 +31,11 @@ std::atomic<bool>& PlacedListsLeftEmpty() {
     return empty;
 }
 
+std::atomic<int32_t>& BuiltAudioSampleFormat() {
+    static std::atomic<int32_t> code{6};
+    return code;
+}
+
 /// Takes one of the tracks a test asked to be made without panner.
 bool TakePannerlessTrack() {
     int left = PannerlessTracksToMake().load();
@@ -325,6 +330,7 @@ void SequenceBuilder::CreateAudioTrackGroup(qelmediatypes::FrameRate rate, const
     s->audioRate = rate;
     auto g = s->EnsureGroup(kMediaType_Audio);
     g->layout = layout;
+    g->sampleFormat = BuiltAudioSampleFormat().load();
     qelcore::testing::LogCall("BE::SequenceBuilder::CreateAudioTrackGroup(" + RateText(rate) + ", " +
                               std::to_string(layout.size()) + " channels)");
 }
@@ -451,9 +457,11 @@ InterfaceRef<ITrackItemGroup> CreateSelection(const InterfaceRef<IChildClip>& le
 namespace testing {
 void MakeNextAudioTracksWithoutPanner(int count) { PannerlessTracksToMake() = count; }
 void SetPlacedListsLeftEmpty(bool empty) { PlacedListsLeftEmpty() = empty; }
+void SetBuiltAudioSampleFormat(int32_t code) { BuiltAudioSampleFormat() = code; }
 void ResetSequenceEditingControls() {
     PannerlessTracksToMake() = 0;
     PlacedListsLeftEmpty() = false;
+    BuiltAudioSampleFormat() = 6;
 }
 }  // namespace testing
 

@@ -155,6 +155,8 @@ std::shared_ptr<model::TrackItemImpl> PlaceItem(const std::shared_ptr<model::Tra
         auto group = track->group.lock();
         const auto pan = model::PanProcessorFor(layout, group ? group->layout : track->layout);
         item->panner->SetProcessor(pan.className, pan.values);
+        // An audio clip used on a track runs at its group's rate: one sample frame.
+        if (group) item->childClip->clip->frameRate = group->frameRate;
     }
     track->InsertItem(item);
     return item;

@@ -14,6 +14,7 @@
 #include "ProjectDemo.h"
 #include "RenderedFileDemo.h"
 #include "SequenceDemo.h"
+#include "WriteBackDemo.h"
 #include "WriteDemo.h"
 
 #include "be/FileCache.h"
@@ -113,6 +114,9 @@ int main() {
     std::puts("tbs-host: a clip's rendered audio file as its new master clip");
     const bool renderedOk = host::RunRenderedFileDemo(scratch);
 
+    std::puts("tbs-host: the sample's session written back into its project as a new sequence");
+    const bool writeBackOk = host::RunWriteBackDemo();
+
     std::puts("tbs-host: the application is deactivated and activated again");
     qelcore::testing::ClearCallLog();  // the demos above print their own results
     // The file cache's queued work runs after each change; had both changes come before it
@@ -132,7 +136,7 @@ int main() {
     std::filesystem::remove_all(scratch, ignored);
 
     const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && paramsOk && clipsOk &&
-                    importOk && mediaOk && markersOk && sequenceOk && writeOk && renderedOk;
+                    importOk && mediaOk && markersOk && sequenceOk && writeOk && renderedOk && writeBackOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
                 stopped.terminated.size(), ok ? "no problems" : "with problems");
     return ok ? 0 : 1;

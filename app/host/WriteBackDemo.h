@@ -1,0 +1,10 @@
+#pragma once
+
+namespace host {
+
+/// Reads the sample project's sequence into a session and writes that session back into the
+/// project as a new sequence (its files' master clips first), saves the project and prints the
+/// new sequence's tracks and clips and the warnings. Answers true when the write succeeded.
+bool RunWriteBackDemo();
+
+}  // namespace host

@@ -3,6 +3,11 @@
 // transitions) that builds no session. 100 tracks of 100 and of 1,000 clips, each clip with
 // volume keyframes and an effect and every other pair crossfaded, so that a cost growing
 // faster than the clips shows as a time per clip that grows with them.
+//
+// Sequence write against its floor: a bare pass that makes the same sequence, tracks and clips
+// through the same back-end actions (track adds, outputs, master-clip ranges, selections and
+// their placement, clip names and gains, the project item) without reading a session. 100
+// tracks of 100 and of 1,000 clips, each clip from its own range of its track's file.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,10 +17,16 @@
 #include <string>
 
 #include <tbs/project/SequenceRead.h>
+#include <tbs/project/SequenceWrite.h>
 
 #include "RunTimesReporter.h"
 #include "qelcore/Threads.h"
+#include "be/MediaFactory.h"
+#include "be/SequenceEditing.h"
+#include "qelcore/ClassRegistry.h"
 #include "support/ProjectBuilder.h"
+#include "support/WriteSessionFixture.h"
+#include "translation/BackendAccess.h"
 #include "tbses/MemorySession.h"
 
 namespace {
@@ -148,6 +159,121 @@ void BareWalk(benchmark::State& state) {
     state.counters["clips"] = double(kTracks) * double(state.range(0));
 }
 
+constexpr int64_t kWriteClipFrames = 96000;  // 2 s at 48 kHz
+
+/// A session of 100 tracks of `clipsPerTrack` clips, each track playing its own file.
+struct WriteBench {
+    explicit WriteBench(int clipsPerTrack) : clips(clipsPerTrack) {
+        const double seconds = clipsPerTrack * 2.0 * kClipSeconds + 1;
+        for (int t = 0; t < kTracks; ++t) {
+            const uint32_t file = uint32_t(t + 1);
+            masterClips[file] = media.MediaClip(u"W" + qelcore::string::UTF8to16(std::to_string(t)), seconds);
+            tbs::testsupport::AddSessionTrack(fixture.session, file, 1, 2,
+                                              (u"T" + qelcore::string::UTF8to16(std::to_string(t))).c_str());
+            for (int c = 0; c < clipsPerTrack; ++c)
+                tbs::testsupport::AddSessionClip(fixture.session, file, uint32_t(c),
+                                                 {.file = file, .start = c * kWriteClipFrames,
+                                                  .length = kWriteClipFrames, .offset = c * 2 * kWriteClipFrames});
+        }
+    }
+    int clips;
+    ProjectBuilder media{u"/tmp/tbs-bench-write-media.sproj"};
+    tbs::testsupport::WriteFixture fixture;
+    std::map<uint32_t, BE::InterfaceRef<BE::IMasterClip>> masterClips;
+};
+
+WriteBench& WriteBenchOf(int clipsPerTrack) {
+    static std::map<int, std::unique_ptr<WriteBench>> made;
+    auto& entry = made[clipsPerTrack];
+    if (!entry) entry = std::make_unique<WriteBench>(clipsPerTrack);
+    return *entry;
+}
+
+void WriteSequence(benchmark::State& state) {
+    auto& bench = WriteBenchOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto project = std::make_unique<ProjectBuilder>(u"/tmp/tbs-bench-write.sproj");
+        auto target = project->Project();
+        tbs::project::WriteTranslationContextPtr context(new tbs::project::WriteTranslationContext);
+        context->masterClips = bench.masterClips;
+        const auto session = bench.fixture.session.Query();
+        state.ResumeTiming();
+        if (tbs::project::WriteSequence(session, context, target) != 0) state.SkipWithError("the write failed");
+        state.PauseTiming();
+        context.reset();
+        project.reset();
+        state.ResumeTiming();
+    }
+    state.counters["clips"] = double(kTracks) * double(state.range(0));
+}
+
+/// The back-end actions a write makes, straight from the numbers the session holds.
+void BareWrite(benchmark::State& state) {
+    auto& bench = WriteBenchOf(static_cast<int>(state.range(0)));
+    using tbs::project::ExecuteAction;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto project = std::make_unique<ProjectBuilder>(u"/tmp/tbs-bench-write.sproj");
+        state.ResumeTiming();
+        const TickTime frame(TickTime::kTicksPerSecond / 48000);
+        const auto sourceFactory = qelcore::classref::CreateInstance<BE::ISourceFactory>(BE::ids::kSourceFactoryClassID);
+        BE::SequenceFactory::SequenceBuilder builder(u"Bare", false);
+        builder.CreateVideoTrackGroup(TickTime(TickTime::kTicksPerSecond / 25), {0, 0, 720, 576},
+                                      qelmediatypes::kPixelAspectRatio_DVPAL, 0, {}, MF::WorkingSpace::OR709, {});
+        builder.CreateAudioTrackGroup(frame, 1, 2, sourceFactory);
+        builder.CreateDataTrackGroup(TickTime(TickTime::kTicksPerSecond / 25));
+        const auto sequence = builder.Build();
+        const auto masterClip = BE::MasterClipFactory::CreateMasterClip(sequence, sourceFactory, true);
+        const auto editor = Query<BE::ISequenceEditor>(sequence);
+        const auto sequenceExecutor = Query<BE::IExecutor>(sequence);
+        const auto group = Query<BE::IAudioTrackGroup>(sequence->GetAudioTrackGroup());
+        const auto videoGroup = sequence->GetVideoTrackGroup();
+        ExecuteAction(videoGroup->CreateAddTrackAction(BE::TrackFactory::CreateVideoClipTrack(sequence->GetVideoFrameRate())),
+                      Query<BE::IExecutor>(videoGroup));
+        const uint32_t masterId = group->GetMasterTrack()->GetID();
+        for (int t = 0; t < kTracks; ++t) {
+            const auto track =
+                BE::TrackFactory::CreateAudioClipTrack(qelmediatypes::CreateStereoChannelLayout(), 2, frame, sourceFactory);
+            ExecuteAction(editor->CreateAddTrackAction(track), sequenceExecutor);
+            ExecuteAction(group->CreateSetTrackOutputAction(track, masterId), Query<BE::IExecutor>(group));
+            const auto& file = bench.masterClips.at(uint32_t(t + 1));
+            const auto fileExecutor = Query<BE::IExecutor>(file);
+            for (int c = 0; c < bench.clips; ++c) {
+                const TickTime in = TickTime::FromFrames(c * 2 * kWriteClipFrames, frame);
+                ExecuteAction(file->CreateSetInPointAction(BE::kMediaType_Audio, in), fileExecutor);
+                ExecuteAction(file->CreateSetOutPointAction(BE::kMediaType_Audio,
+                                                            in + TickTime::FromFrames(kWriteClipFrames, frame)),
+                              fileExecutor);
+                const auto selection = BE::TrackItemSelectionFactory::CreateSelection(
+                    file, frame, sourceFactory, TickTime::FromFrames(c * kWriteClipFrames, frame), false, true, false,
+                    BE::TrackItemSelectionMode::kNone, true);
+                std::vector<BE::InterfaceRef<BE::ITrackItem>> placed;
+                if (editor->CanPlaceSelection(selection, TickTime(0), 0, t, false, false, BE::kMediaType_Audio, true, 0) != 0)
+                    state.SkipWithError("refused");
+                ExecuteAction(editor->CreatePlaceSelectionAction(selection, TickTime(0), 0, t, false, false, false,
+                                                                 BE::kMediaType_Audio, false, placed),
+                              sequenceExecutor);
+                const auto item = placed.at(0);
+                const auto child = Query<BE::IClipTrackItem>(item)->GetChildClip();
+                ExecuteAction(child->CreateSetNameAction(u""), Query<BE::IExecutor>(item));
+                ExecuteAction(Query<BE::IAudioClip>(child->GetClip())->CreateSetGainAction(1.0f),
+                              Query<BE::IExecutor>(item));
+            }
+        }
+        auto projectItem = BE::ProjectItemFactory::CreateClipProjectItem(masterClip, false);
+        auto selection = qelcore::classref::CreateInstance<BE::IProjectItemSelection>(BE::ids::kProjectItemSelectionClassID);
+        selection->Add(projectItem, true);
+        auto target = project->Project();
+        ExecuteAction(target->CreateAddAction(selection, Query<BE::IProjectItemContainer>(target->GetRootItem()), true),
+                      Query<BE::IExecutor>(target));
+        state.PauseTiming();
+        project.reset();
+        state.ResumeTiming();
+    }
+    state.counters["clips"] = double(kTracks) * double(state.range(0));
+}
+
 // Prints time per clip at both sizes, the growth from 10x the clips, and the ratio to the walk.
 class TranslationReporter : public RunTimesReporter {
 public:
@@ -162,6 +288,15 @@ public:
         const double growth = TimeOf("ReadSequence/1000") / TimeOf("ReadSequence/100");
         std::printf("10x the clips: %.2fx the time (goal at most 11x); read within 3x the walk is the goal\n",
                     growth);
+        std::printf("\n%-12s %14s %14s %12s\n", "clips", "write us/clip", "bare us/clip", "write/bare");
+        for (const int perTrack : {100, 1000}) {
+            const double clips = double(kTracks) * perTrack;
+            const double write = TimeOf("WriteSequence/" + std::to_string(perTrack)) / clips;
+            const double bare = TimeOf("BareWrite/" + std::to_string(perTrack)) / clips;
+            std::printf("%-12.0f %14.3f %14.3f %12.2f\n", clips, write * 1e3, bare * 1e3, write / bare);
+        }
+        std::printf("10x the clips: %.2fx the time (goal at most 11x); write within 3x the bare pass is the goal\n",
+                    TimeOf("WriteSequence/1000") / TimeOf("WriteSequence/100"));
     }
 };
 
@@ -169,6 +304,8 @@ public:
 
 BENCHMARK(BareWalk)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadSequence)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareWrite)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteSequence)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qelcore::threads::RegisterMainThread();

@@ -3,11 +3,17 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <tbs/project/IProgressDescription.h>
+
 #include "be/AudioRenderable.h"
 #include "frame/StaticConstants.h"
 #include "qelcore/FileQueries.h"
 #include "qelcore/HashValueMixer.h"
+#include "qelcore/Localizer.h"
 #include "qelcore/StringFormatting.h"
+#include "rendering/AudioMixdown.h"
+#include "rendering/RenderClipTimes.h"
+#include "rendering/RenderHandles.h"
 #include "rendering/SyntheticClipMedia.h"
 #include "translation/BackendAccess.h"
 #include "translation/ClipQueries.h"
@@ -67,6 +73,22 @@ UTF16String ContentKey(const BE::IAudioRenderable& renderable) {
 }
 
 bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
+
+constexpr const char* kWarningCreatingFolderFailed =
+    "$$$/KdProjNative/Translation/FileInfoTranslation/WarningCreatingFolderFailed=Failed to create render destination "
+    "directory #{quot}@0#{quot}";
+constexpr const char* kWarningRenderingFailed =
+    "$$$/KdProjNative/Translation/FileInfoTranslation/WarningRenderingFailed=Failed to render media to #{quot}@0#{quot}.";
+constexpr const char* kRenderingAudioProgress =
+    "$$$/KdProjNative/translation/ProjectTranslation/RenderingAudioProgress=Rendering @0";
+
+/// A file rendered earlier for unchanged audio: the clip is pointed at it as a fresh render
+/// would leave it, its in point at the lead the file holds before the old in point.
+int ReuseRenderedFile(const InterfaceRef<BE::ITrackItem>& item) {
+    if (IsSyntheticClipMedia(item)) return SetDefaultClipInPoint(item);
+    const auto lead = GetTrackItemLeadingHandleOffset(item, RenderHandleTicks(GetRenderHandleSeconds(item)));
+    return SetClipInPoint(item, lead);
+}
 
 }  // namespace
 
@@ -140,6 +162,54 @@ int MakeRenderedMediaPath(const UTF16String& directory, const InterfaceRef<BE::I
     if (fileName.empty()) return 1;
     path = qelcore::utility::FileUtils::BuildPathSpec(directory, fileName);
     return 0;
+}
+
+int RenderTrackItemsToFiles(const std::vector<InterfaceRef<BE::ITrackItem>>& items, uint32_t& nextIndex,
+                            boost::intrusive_ptr<ReadTranslationContext>& context) {
+    using qelcore::config::LocalizeAndReplace;
+    namespace files = qelcore::utility::FileUtils;
+    auto description = Query<IProgressDescription>(context->progress);
+    if (items.empty() || description.IsEmpty()) return 0;
+    InterfaceRef<BE::IProgress> progress = context->progress;
+    if (progress) progress->StartProgress(1, items.size());
+
+    int result = 0;
+    const UTF16String directory = context->renderDirectory;
+    if (!files::EnsureDirectoryExists(directory)) {
+        context->AddWarning(LocalizeAndReplace(kWarningCreatingFolderFailed, directory));
+        result = 1;
+    }
+    for (const auto& item : items) {
+        if (result != 0) {
+            result = 1;
+            continue;
+        }
+        UTF16String path, name;
+        result = MakeRenderedMediaPath(directory, item, path, name);
+        description->SetDescription(LocalizeAndReplace(kRenderingAudioProgress, name));
+        if (result == 0) {
+            // Only a regular file is taken for an earlier render; anything else in the way is
+            // rendered over, and the render says whether that worked.
+            result = files::IsRegularFile(path) ? ReuseRenderedFile(item)
+                                                : RenderClipAudioToFile(context->sequence, path, item, context);
+        }
+        if (result == 0) {
+            context->renderedFiles.emplace(item, path);
+        } else if ((result & kRenderAborted) != 0) {
+            result = kRenderAborted;
+            break;
+        } else {
+            context->AddWarning(LocalizeAndReplace(kWarningRenderingFailed, path));
+            result = 0;
+        }
+        if (path.empty()) {
+            result = 1;
+        } else if (!context->mediaFileIndices.count(path)) {
+            context->mediaFileIndices.emplace(path, nextIndex++);
+        }
+    }
+    if (progress) progress->EndProgress();
+    return result;
 }
 
 }  // namespace tbs::project

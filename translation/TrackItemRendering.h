@@ -29,6 +29,15 @@ bool NestedSequenceHasMissingMedia(const InterfaceRef<BE::ITrackItem>& item);
 int MakeRenderedMediaPath(const UTF16String& directory, const InterfaceRef<BE::ITrackItem>& item, UTF16String& path,
                           UTF16String& name);
 
+/// Renders each item that needs it into the context's render folder, reusing a regular file
+/// already there under the item's name (setting the clip's in point to the lead the file
+/// holds), records the rendered files and numbers every path from `nextIndex` on in the
+/// context's media file indices. A failed render is warned about and does not fail the step;
+/// an abort (8) stops it and is answered. 1 when the folder cannot be made or an item's file
+/// cannot be named; 0 for an empty list or a progress without description.
+int RenderTrackItemsToFiles(const std::vector<InterfaceRef<BE::ITrackItem>>& items, uint32_t& nextIndex,
+                            boost::intrusive_ptr<ReadTranslationContext>& context);
+
 /// The name part as it may stand in a file name: separators, NUL and control characters
 /// become '_', a leading '.' becomes '_', and it is cut (at a character) to at most
 /// kMaxRenderNamePartBytes bytes of UTF-8.

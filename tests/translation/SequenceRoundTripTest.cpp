@@ -12,6 +12,7 @@
 #include <tbs/project/SequenceWrite.h>
 #include <nlohmann/json.hpp>
 
+#include "be/LabelColors.h"
 #include "be/model/ProjectFile.h"
 #include "ml/AudioFilterFactory.h"
 #include "qelcore/StringConversion.h"
@@ -50,8 +51,9 @@ void SetTime(const std::shared_ptr<BE::model::SequenceImpl>& sequence, const cha
 }
 
 /// What both sides carry: a stereo and a mono track, a submix and the master with their
-/// outputs, track volume and pan, clips with names, gain, volume keys and a crossfade, an
-/// effect, the sequence's points, metadata and markers.
+/// outputs, track volume and pan, clips with names, a label, gain, volume keys and a
+/// crossfade, effects with their settings, the sequence's points, metadata and markers; and a
+/// send, which only the read side carries.
 BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
     b.MediaClip(u"Dialogue A", 20);
     b.MediaClip(u"Dialogue B", 20);
@@ -70,7 +72,10 @@ BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
     delay->filter->carriedOver = true;  // as the effect factory makes it
     delay->filter->SetState({9});
     s.Chain(0, 0, {volume, b.ChannelVolume(2), delay});
-    s.Chain(0, 1, {b.Volume(4), b.ChannelVolume(5)});
+    auto eq = b.Effect("Sample EQ", 8, {b.FloatParam(0.5f), b.FloatParam(0.75f)});
+    eq->filter->carriedOver = true;
+    s.Chain(0, 1, {b.Volume(4), b.ChannelVolume(5), eq});
+    s.Label(0, 1, BE::GetPrefsLabelColorKeys()[4].ToString());
     s.Chain(1, 0,
             {b.Volume(6, tbs::testsupport::kUnityVolumeLevel, "Mono"),
              b.ChannelVolume(7, {tbs::testsupport::kUnityVolumeLevel}, "Mono")});
@@ -81,6 +86,9 @@ BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
         BE::model::MakeNewTrackChain(chain);
         if (t == 1) chain.components[1]->params[0]->SetStatic(0.5f);
     }
+    // A send from the dialogue to the bus, at the chain's end.
+    s.AudioTrackImpl(0)->chain->components.push_back(b.Send(
+        s.AudioTrackImpl(2)->trackId, b.FloatParam(tbs::testsupport::kUnityVolumeLevel), b.BoolParam(true)));
     s.Panner(0, "StereoToStereoPanProcessor", {b.FloatParam(0.25f)});
     s.OutputTo(0, 2).OutputTo(1, 3).OutputTo(2, 3);
     // The editor keeps the names it shows, and the targeted and expanded states, as properties.
@@ -124,6 +132,9 @@ const ListedDifference kListedDifferences[] = {
     {"/audio/(tracks/[0-9]+|submixes/[0-9]+|master)/name",
      "a track's name travels as its \"VX.TrackName\" property, which matches; the back end's own name "
      "field of a new track stays empty"},
+    {"/audio/tracks/0/components/2",
+     "the read side reads a track's sends into the session, the write side never "
+     "writes them"},
     {"/properties/Seq.Metadata/value", "the packet gains the marker tracks the read side writes into it"},
 };
 
@@ -179,6 +190,7 @@ void Diff(const json& a, const json& b, const std::string& path, std::vector<std
 
 TEST(SequenceRoundTrip, ASequenceComesBackAsItWasButForTheListedDifferences) {
     ML::testing::AddKnownAudioFilter(u"Sample Delay", u"Sample Delay", {0.25f}, {9});
+    ML::testing::AddKnownAudioFilter(u"Sample EQ", u"Sample EQ", {0.5f, 0.75f}, {});
     ProjectBuilder project;
     const auto original = BuildFixture(project);
 

@@ -219,6 +219,21 @@ TEST_F(ClipAudioRenderTest, FileBasedClipEndsWithTheLeadItsFileHoldsAsInPoint) {
     }
 }
 
+TEST_F(ClipAudioRenderTest, ContentFlagGivesTheTwoSecondInPointBeforeTheRender) {
+    builder.OpenedMediaClip(u"Synth", media.Synthetic("synth.synth", Audio(2, 40)));
+    std::filesystem::remove(media.Path("synth.synth").c_str());  // synthetic: no file is there
+    main.AudioTrack(u"A1", {{u"Synth", 0, 0.5, 5}});
+    auto item = main.Item(0, 0);
+    item->childClip->clip->content->flag = true;
+    ASSERT_EQ(Render(item), 0);
+    EXPECT_EQ(item->childClip->clip->GetInPoint(), ProjectBuilder::Seconds(2));
+    // The render started from there: a 2 s lead of media, then the item.
+    const auto sf = wavetest::SndfileRead(out / "out.wav", 0, 1);
+    ASSERT_TRUE(sf.ok);
+    EXPECT_EQ(sf.samples[0], S(0, 0));
+    EXPECT_EQ(sf.frames, int64_t((2 + 0.5 + 2) * kRate));
+}
+
 // ---- Failures: the answer, nothing committed, an earlier file unchanged, no leftovers ------
 
 class AbortOnFirstMessage : public qelcore::messaging::Listener {

@@ -12,6 +12,7 @@
 #include "MediaReadDemo.h"
 #include "ParamsDemo.h"
 #include "ProjectDemo.h"
+#include "RenderDemo.h"
 #include "RenderedFileDemo.h"
 #include "SequenceDemo.h"
 #include "WriteBackDemo.h"
@@ -108,6 +109,9 @@ int main() {
     std::puts("tbs-host: the sample project's sequence into the session");
     const bool sequenceOk = host::RunSequenceDemo();
 
+    std::puts("tbs-host: rendering a nested sequence to a wave file");
+    const bool renderOk = host::RunRenderDemo(scratch);
+
     std::puts("tbs-host: session files and effects into a new project");
     const bool writeOk = host::RunWriteDemo();
 
@@ -136,7 +140,7 @@ int main() {
     std::filesystem::remove_all(scratch, ignored);
 
     const bool ok = started.Succeeded() && stopped.problems.empty() && projectOk && paramsOk && clipsOk &&
-                    importOk && mediaOk && markersOk && sequenceOk && writeOk && renderedOk && writeBackOk;
+                    importOk && mediaOk && markersOk && sequenceOk && renderOk && writeOk && renderedOk && writeBackOk;
     std::printf("tbs-host: %zu steps started, %zu terminated, %s\n", started.Completed().size(),
                 stopped.terminated.size(), ok ? "no problems" : "with problems");
     return ok ? 0 : 1;

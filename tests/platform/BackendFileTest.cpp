@@ -162,6 +162,37 @@ TEST_F(BackendFileTest, SavedProjectOpensAgainUnchanged) {
     EXPECT_GT(Query<BE::INode>(fresh)->GetNodeID(), Query<BE::INode>(item)->GetNodeID());
 }
 
+// A crossfade is one transition object, the tail of one item and the head of the next.
+TEST_F(BackendFileTest, ACrossfadeOpensAsOneTransitionOfBothItems) {
+    const auto path = PathOf("crossfade.sproj");
+    {
+        ProjectBuilder b(path);
+        b.Sequence(u"Main")
+            .AudioTrack(u"A1", {{u"A", 0, 6}, {u"B", 6, 12}})
+            .Crossfade(0, 0, "Constant Power", 5.75, 6.25);
+        ASSERT_EQ(b.Project()->Save(path, true, {}, 1, 0), 0);
+    }
+    InterfaceRef<BE::IProject> opened;
+    ASSERT_EQ(BE::GetBackend()->OpenProject(path, {}, opened), 0);
+    ASSERT_TRUE(opened);
+    const auto track = opened->GetSequences().at(0)->GetAudioTrackGroup()->GetTrack(0);
+    const auto items = Query<BE::IClipTrack>(track)->GetTrackItems();
+    ASSERT_EQ(items.size(), 2u);
+    const auto tail = Query<BE::IClipTrackItem>(items[0])->GetTrailingTransition();
+    const auto head = Query<BE::IClipTrackItem>(items[1])->GetLeadingTransition();
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail.GetShared(), head.GetShared());
+    EXPECT_FALSE(Query<BE::IClipTrackItem>(items[0])->GetLeadingTransition());
+    EXPECT_EQ(tail->GetTransition()->GetMatchName().ToString(), "Constant Power");
+    EXPECT_EQ(tail->GetStart(), ProjectBuilder::Seconds(5.75));
+    EXPECT_EQ(Query<BE::ITrackItem>(tail)->GetTrack()->GetID(), track->GetID());
+
+    // Saved again, the file is the same.
+    const auto again = PathOf("again.sproj");
+    ASSERT_EQ(opened->Save(again, false, {}, 1, 0), 0);
+    EXPECT_EQ(Read(again), Read(path));
+}
+
 TEST_F(BackendFileTest, SaveInPlaceClearsDirtyACopyDoesNot) {
     ProjectBuilder b(PathOf("a.sproj"));
     b.Folder(u"F");
@@ -291,6 +322,9 @@ TEST_F(BackendFileTest, RefusedFilesSayWhyAndLoadNothing) {
         {"dangling master clip of a track item",
          Edited(b, [&](json& d) { audioItem(d)["childClip"]["masterClip"] = 999999999; }),
          "refers to master clip 999999999, which the file does not hold"},
+        {"shared transition the track does not hold",
+         Edited(b, [&](json& d) { audioItem(d)["leading"] = {{"sharedId", 999999999}}; }),
+         "a shared leading transition the track does not hold"},
         {"text nested too deep", tooDeepText, "nested deeper than"},
     };
     for (const auto& c : cases) {

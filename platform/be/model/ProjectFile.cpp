@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <tuple>
@@ -87,6 +88,7 @@ json TrackToJSON(const TrackImpl& t) {
                   {"chainProperties", PropertiesToJSON(*t.chain)}, {"components", ComponentsToJSON(*t.chain)},
                   {"items", json::array()}});
     WriteTrackMix(t, track);
+    std::set<const TransitionItemImpl*> written;
     for (const auto& i : t.items) {
         json item = NodeJSON(*i);
         const auto& cc = *i->childClip;
@@ -97,8 +99,17 @@ json TrackToJSON(const TrackImpl& t) {
                      {"childClip", child}, {"chainId", i->chain->GetNodeID()},
                      {"chainProperties", PropertiesToJSON(*i->chain)}, {"components", ComponentsToJSON(*i->chain)}});
         if (t.mediaType == kMediaType_Audio) item["panner"] = PannerToJSON(*i->panner);
-        if (i->leading) item["leading"] = TransitionToJSON(*i->leading);
-        if (i->trailing) item["trailing"] = TransitionToJSON(*i->trailing);
+        // A crossfade is one transition object at both items: it is written once, and the
+        // second item names it.
+        const auto edge = [&](const std::shared_ptr<TransitionItemImpl>& transition, const char* key) {
+            if (!transition) return;
+            if (written.insert(transition.get()).second)
+                item[key] = TransitionToJSON(*transition);
+            else
+                item[key] = {{"sharedId", transition->GetNodeID()}};
+        };
+        edge(i->leading, "leading");
+        edge(i->trailing, "trailing");
         track["items"].push_back(item);
     }
     return track;
@@ -253,6 +264,7 @@ qelmediatypes::AudioChannelLayout LayoutFromJSON(const json& in) {
 }
 
 using MasterClipsById = std::map<uint64_t, std::shared_ptr<MasterClipImpl>>;
+using TransitionsById = std::map<uint64_t, std::shared_ptr<TransitionItemImpl>>;
 
 /// One open of a file: the nodes read with the ids they were saved with, so that the ids are
 /// given all at once at the end (or not at all, when the file is open already).
@@ -306,7 +318,9 @@ private:
     std::shared_ptr<ClipImpl> ClipFromJSON(const json& in, const std::shared_ptr<ContentImpl>& content);
     void ComponentsFromJSON(ComponentChainImpl& chain, const json& in);
     std::shared_ptr<TransitionItemImpl> TransitionFromJSON(const json& in);
-    std::shared_ptr<TrackItemImpl> TrackItemFromJSON(const json& in);
+    /// `transitions` holds the track's transitions read so far, by file id: a crossfade's
+    /// second item names the one its first item holds.
+    std::shared_ptr<TrackItemImpl> TrackItemFromJSON(const json& in, TransitionsById& transitions);
     std::shared_ptr<TrackImpl> TrackFromJSON(const json& in, const std::shared_ptr<TrackGroupImpl>& group);
     std::shared_ptr<SequenceImpl> SequenceFromJSON(const json& in, uint64_t& id);
     std::shared_ptr<ProjectItemImpl> ItemFromJSON(const json& in);
@@ -364,7 +378,7 @@ std::shared_ptr<TransitionItemImpl> Reader::TransitionFromJSON(const json& in) {
     return t;
 }
 
-std::shared_ptr<TrackItemImpl> Reader::TrackItemFromJSON(const json& item) {
+std::shared_ptr<TrackItemImpl> Reader::TrackItemFromJSON(const json& item, TransitionsById& transitions) {
     auto i = MakeObject<TrackItemImpl>();
     LoadNode(*i, item);
     i->start = Ticks(item, "start");
@@ -385,8 +399,21 @@ std::shared_ptr<TrackItemImpl> Reader::TrackItemFromJSON(const json& item) {
     i->childClip->clip = ClipFromJSON(Member(child, "clip"), content);
     ReadChain(*i->chain, item);
     if (item.contains("panner")) PannerFromJSON(Member(item, "panner"), *i->panner, project_);
-    if (item.contains("leading")) i->leading = TransitionFromJSON(item.at("leading"));
-    if (item.contains("trailing")) i->trailing = TransitionFromJSON(item.at("trailing"));
+    const auto edge = [&](const char* key) -> std::shared_ptr<TransitionItemImpl> {
+        if (!item.contains(key)) return nullptr;
+        const json& in = item.at(key);
+        if (in.is_object() && in.contains("sharedId")) {
+            const auto found = transitions.find(Integer<uint64_t>(in, "sharedId"));
+            if (found == transitions.end())
+                Fail(std::string("a shared ") + key + " transition the track does not hold before it");
+            return found->second;
+        }
+        auto transition = TransitionFromJSON(in);
+        transitions.emplace(Integer<uint64_t>(in, "id"), transition);
+        return transition;
+    };
+    i->leading = edge("leading");
+    i->trailing = edge("trailing");
     return i;
 }
 
@@ -403,9 +430,12 @@ std::shared_ptr<TrackImpl> Reader::TrackFromJSON(const json& track, const std::s
     ReadTrackMix(track, *t, project_);
     t->group = g;
     // One sort at the end: the file's order is kept among items that start together.
+    TransitionsById transitions;
     for (const auto& item : Array(track, "items")) {
-        auto i = TrackItemFromJSON(item);
+        auto i = TrackItemFromJSON(item, transitions);
         i->track = t;
+        for (const auto& transition : {i->leading, i->trailing})
+            if (transition) transition->track = t;
         i->mediaType = t->mediaType;
         t->items.push_back(i);
     }

@@ -100,9 +100,15 @@ bool RunWriteBackDemo() {
     const int saved = project->Save(qelcore::string::UTF8to16(path.string()), true, {}, 0, 0);
     std::printf("  write-back   project saved with %zu sequences (answer %d)\n",
                 project->GetSequences().size(), saved);
+    // The saved file opens again with both sequences.
+    BE::InterfaceRef<BE::IProject> reopened;
+    const int opened =
+        saved >= 0 ? BE::GetBackend()->OpenProject(qelcore::string::UTF8to16(path.string()), {}, reopened) : -1;
+    const size_t sequences = reopened.IsEmpty() ? 0 : reopened->GetSequences().size();
+    std::printf("  write-back   saved file opened again with %zu sequences (answer %d)\n", sequences, opened);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    return written == 0 && saved >= 0;
+    return written == 0 && saved >= 0 && opened >= 0 && sequences == project->GetSequences().size();
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include <tbs/project/ClipMediaInfo.h>
 #include <tbs/project/OfflineMedia.h>
 #include <tbs/project/SequenceRead.h>
 #include <tbs/project/SequenceWrite.h>
@@ -61,11 +62,9 @@ bool RunWriteBackDemo() {
             new tbs::project::ReadTranslationContext);
         read->project = project;
         read->sequence = sample.Sequence();
-        // The sample's media files, numbered as the media collection numbers them before a read.
-        uint32_t index = 1;
-        for (const auto& clip : project->GetMasterClips())
-            if (const auto path = BE::MasterClipUtils::GetMediaFilePath(clip); !path.empty())
-                read->mediaFileIndices.emplace(path, index++);
+        // The media files numbered before the tracks are read.
+        if (tbs::project::CollectClipMediaInfo(sample.Sequence()->GetAudioTrackGroup(), read) != 0)
+            return false;
         auto edit = session.Edit();
         const int answer = tbs::project::ReadSequence(sample.Sequence(), read, edit);
         std::printf("  write-back   \"Sample\" read into the session (answer %d)\n", answer);

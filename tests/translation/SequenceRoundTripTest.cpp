@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <tbs/project/ClipMediaInfo.h>
 #include <tbs/project/OfflineMedia.h>
 #include <tbs/project/SequenceRead.h>
 #include <tbs/project/SequenceWrite.h>
@@ -199,9 +200,8 @@ TEST(SequenceRoundTrip, ASequenceComesBackAsItWasButForTheListedDifferences) {
         tbs::project::ReadTranslationContextPtr read(new tbs::project::ReadTranslationContext);
         read->project = project.Project();
         read->sequence = original;
-        // The media files as the media collection numbers them before the read.
-        read->mediaFileIndices = {
-            {u"/media/Dialogue A.wav", 1}, {u"/media/Dialogue B.wav", 2}, {u"/media/Voice.wav", 3}};
+        // The media files numbered before the tracks are read.
+        ASSERT_EQ(tbs::project::CollectClipMediaInfo(original->GetAudioTrackGroup(), read), 0);
         auto edit = session.Edit();
         ASSERT_EQ(tbs::project::ReadSequence(original, read, edit), 0);
     }

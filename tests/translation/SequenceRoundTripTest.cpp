@@ -158,7 +158,7 @@ json Canonical(const json& sequence) {
     }
     std::function<void(json&)> walk = [&](json& node) {
         if (node.is_object()) {
-            for (const char* key : {"id", "chainId", "componentId"}) node.erase(key);
+            for (const char* key : {"id", "chainId", "componentId", "sharedId"}) node.erase(key);
             for (const char* key : {"trackId", "outputTrackId", "targetTrackId"})
                 if (node.contains(key) && names.count(node[key].dump())) node[key] = names[node[key].dump()];
         }

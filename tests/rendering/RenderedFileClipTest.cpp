@@ -2,21 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <tbs/project/TranslationContext.h>
+#include <boost/intrusive_ptr.hpp>
 #include "WaveTestTools.h"
+
 #include "be/Action.h"
 #include "be/ComponentEditing.h"
+#include "be/Progress.h"
 #include "frame/StaticConstants.h"
+#include "media/MediaTestFiles.h"
 #include "ml/MediaBackend.h"
 #include "qelcore/ResultCodes.h"
+#include "rendering/AudioMixdown.h"
 #include "rendering/RenderedFileClip.h"
 #include "rendering/RenderingUtils.h"
 #include "rendering/WaveFile.h"
 #include "rendering/WaveFormat.h"
 #include "support/ProjectBuilder.h"
 #include "support/TempDir.h"
+#include "translation/BackendAccess.h"
 
 namespace {
 
@@ -53,8 +61,18 @@ qelcore::UTF16String SoxWave(const TempDir& dir, const std::string& name, double
 /// volume, channel volume and one effect, its panner animated.
 class RenderedFileClipTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        builder.MediaClip(u"A", 20);
+    void SetUp() override { Build(false); }
+    /// `openedMedia`: the clip's media is a file the importer opens (synthetic samples), so
+    /// the item can be rendered.
+    void Build(bool openedMedia) {
+        if (openedMedia) {
+            ML::testing::SyntheticMediaDescriptor d;
+            d.media.audioStreams = {qelmediatypes::CreateStereoChannelLayout()};
+            d.media.duration = Seconds(20);
+            builder.OpenedMediaClip(u"A", media.Synthetic("a.wav", d));
+        } else {
+            builder.MediaClip(u"A", 20);
+        }
         auto seq = builder.Sequence(u"Seq").AudioTrack(u"A1", {{u"A", 10, 14, 3}});
         sequence = seq.Build();
         item = seq.Item(0, 0);
@@ -69,9 +87,19 @@ protected:
         compound = BE::CreateCompoundAction();
     }
     /// A fresh project and item, for one case of a table.
-    void Renew() {
+    void Renew(bool openedMedia = false) {
         builder = ProjectBuilder();
-        SetUp();
+        Build(openedMedia);
+    }
+    /// The item's audio rendered by the mixdown (with its media handles) to `name`.
+    qelcore::UTF16String Render(const std::string& name) {
+        boost::intrusive_ptr<project::ReadTranslationContext> context{new project::ReadTranslationContext};
+        auto progress = BE::testing::CreateRecordingProgress();
+        context->progress = qelcore::classref::RefTo<BE::IProgress>(progress);
+        context->sequence = sequence;
+        const int result = project::RenderClipAudioToFile(sequence, dir.WidePath(name),
+                                                          BE::model::Ref<BE::ITrackItem>(item), context);
+        return result == project::kRenderDone ? dir.WidePath(name) : qelcore::UTF16String();
     }
     static MF::Keyframe<float> Key(double seconds, float value) {
         MF::Keyframe<float> key;
@@ -108,6 +136,7 @@ protected:
     }
 
     TempDir dir;
+    tbs::testsupport::MediaFiles media;
     ProjectBuilder builder;
     InterfaceRef<BE::ISequence> sequence;
     std::shared_ptr<BE::model::TrackItemImpl> item;
@@ -119,15 +148,28 @@ protected:
 TEST_F(RenderedFileClipTest, RenderedFilesBecomeTheItemsTrimmedClipThroughOneCompound) {
     struct Case {
         const char* made;
-        qelcore::UTF16String path;
-    } cases[] = {{"by the wave writer", WriteWave(dir, "written.wav", 8)},
-                 {"by sox", SoxWave(dir, "sox.wav", 8)}};
+        bool rendered;  // by the mixdown, which stores the expanded start itself
+    } cases[] = {{"by the render", true}, {"by sox", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.made);
-        ASSERT_FALSE(c.path.empty());
-        Renew();
-        SetExpandedStart(8);  // a 2 s lead: the file starts 2 s before the item
-        Replace(c.path, Options(0, true));
+        Renew(c.rendered);
+        qelcore::UTF16String path;
+        if (c.rendered) {
+            path = Render("rendered.wav");
+            oldClip = item->childClip->clip;
+        } else {
+            path = SoxWave(dir, "sox.wav", 8);
+            SetExpandedStart(8);  // a 2 s lead: the file starts 2 s before the item
+        }
+        ASSERT_FALSE(path.empty());
+        // The file holds the item with 2 s of media on either side.
+        const auto info = wavetest::SndfileRead(std::filesystem::path(qelcore::string::UTF16to8(path)), 0, 1);
+        EXPECT_EQ(info.frames, 8 * 48000);
+        TickTime expandedStart;
+        ASSERT_TRUE(tbs::project::GetTickTimeProperty(ItemProperties(), tbs::constants::kExpandedOffset,
+                                                      expandedStart));
+        EXPECT_EQ(expandedStart, Seconds(8));
+        Replace(path, Options(0, true));
         EXPECT_EQ(Kinds(), (std::vector<std::string>{"BE.AddItems", "BE.SetChannelSource",
                                                      "BE.SetChannelSource", "BE.SetInPoint", "BE.SetOutPoint",
                                                      "BE.Compound", "BE.OffsetKeys", "BE.OffsetChainKeys"}));
@@ -137,7 +179,7 @@ TEST_F(RenderedFileClipTest, RenderedFilesBecomeTheItemsTrimmedClipThroughOneCom
         auto newMaster = item->childClip->masterClip;
         ASSERT_TRUE(newMaster);
         EXPECT_NE(newMaster, builder.MasterClipImpl(u"A"));
-        EXPECT_EQ(BE::MasterClipUtils::GetMediaFilePath(BE::model::Ref<BE::IMasterClip>(newMaster)), c.path);
+        EXPECT_EQ(BE::MasterClipUtils::GetMediaFilePath(BE::model::Ref<BE::IMasterClip>(newMaster)), path);
         // The new clip item sits in the project's root.
         auto shown = newMaster->GetProjectItem();
         ASSERT_TRUE(shown);

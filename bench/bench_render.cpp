@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <boost/intrusive_ptr.hpp>
 #include <tbs/project/TranslationContext.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include "RunTimesReporter.h"
 #include "be/AudioRenderable.h"
@@ -101,7 +101,8 @@ std::shared_ptr<BE::model::SequenceImpl> NewSequence(const Scene& scene, const q
     return sequence;
 }
 
-void PlaceWhole(const std::shared_ptr<BE::model::SequenceImpl>& sequence, const std::shared_ptr<BE::model::MasterClipImpl>& clip,
+void PlaceWhole(const std::shared_ptr<BE::model::SequenceImpl>& sequence,
+                const std::shared_ptr<BE::model::MasterClipImpl>& clip,
                 const qelcore::UTF16String& trackName) {
     auto track = sequence->EnsureGroup(BE::kMediaType_Audio)->AddTrack(trackName);
     BE::model::AddClipItem(track, clip, TickTime(0), TickTime(kFrames * kSampleFrameTicks), TickTime(0));
@@ -115,12 +116,13 @@ Scene& TheScene() {
         s.project = BE::model::ImplOf<BE::model::ProjectImpl>(
             BE::GetBackend()->CreateProject(WidePathOf("bench.sproj"), {}, {}, {}, false));
         s.clipSequence = NewSequence(s, u"Clip", kSampleType24);
-        PlaceWhole(s.clipSequence, BE::model::CreateOpenedMediaMasterClip(s.project, u"In", WidePathOf("in.wav")), u"A1");
+        PlaceWhole(s.clipSequence,
+                   BE::model::CreateOpenedMediaMasterClip(s.project, u"In", WidePathOf("in.wav")), u"A1");
         s.nestSequence = NewSequence(s, u"Nest", kSampleTypeFloat);
         for (int i = 0; i < kTracks; ++i)
             PlaceWhole(s.nestSequence,
-                       BE::model::CreateOpenedMediaMasterClip(s.project, qelcore::string::UTF8to16(TrackFile(i)),
-                                                              WidePathOf(TrackFile(i))),
+                       BE::model::CreateOpenedMediaMasterClip(
+                           s.project, qelcore::string::UTF8to16(TrackFile(i)), WidePathOf(TrackFile(i))),
                        u"N" + qelcore::string::UTF8to16(std::to_string(i)));
         s.outerSequence = NewSequence(s, u"Outer", kSampleTypeFloat);
         PlaceWhole(s.outerSequence, BE::model::CreateSequenceMasterClip(s.project, s.nestSequence), u"O1");
@@ -132,9 +134,11 @@ Scene& TheScene() {
 int Render(const std::shared_ptr<BE::model::SequenceImpl>& sequence, const std::string& out) {
     // The proxy sequence's audio group reports the sample type of the sequence rendered.
     BE::testing::SetBuiltAudioSampleFormat(sequence->FindGroup(BE::kMediaType_Audio)->sampleFormat);
-    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context(new tbs::project::ReadTranslationContext);
+    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context(
+        new tbs::project::ReadTranslationContext);
     context->sequence = BE::model::Ref<BE::ISequence>(sequence);
-    auto item = BE::model::Ref<BE::ITrackItem>(sequence->FindGroup(BE::kMediaType_Audio)->tracks[0]->items[0]);
+    auto item =
+        BE::model::Ref<BE::ITrackItem>(sequence->FindGroup(BE::kMediaType_Audio)->tracks[0]->items[0]);
     return tbs::project::RenderClipAudioToFile(context->sequence, WidePathOf(out), item, context);
 }
 
@@ -162,21 +166,24 @@ void StraightWrite(benchmark::State& state, bool sync) {
                                 qelmediatypes::kRenderQuality_High);
         mixer.Start(0x40000, {}, qelcore::utility::ImmutableString("Bench.Station"), false);
         int32_t error = 0;
-        auto file = qelaudiofile::WaveFile::CreateWithAudioFormat(WidePathOf("straight-24.wav"), kRate, kChannels, 3, 24,
-                                                                  qelaudiofile::kSampleKindInteger, group->layout, 1,
-                                                                  &error, true);
+        auto file = qelaudiofile::WaveFile::CreateWithAudioFormat(
+            WidePathOf("straight-24.wav"), kRate, kChannels, 3, 24, qelaudiofile::kSampleKindInteger,
+            group->layout, 1, &error, true);
         if (!file) std::abort();
         dsp::AudioBuffer buffer(kChannels, tbs::project::kMixdownBlockFrames);
         std::vector<uint8_t> interleaved(size_t(tbs::project::kMixdownBlockFrames) * kChannels * 3);
         uint64_t offset = 0;
         for (int64_t done = 0; done < kFrames;) {
-            const uint32_t frames = uint32_t(std::min<int64_t>(tbs::project::kMixdownBlockFrames, kFrames - done));
+            const uint32_t frames =
+                uint32_t(std::min<int64_t>(tbs::project::kMixdownBlockFrames, kFrames - done));
             buffer.Zero();
             buffer.SetUseSize(frames);
             mixer.GetNextBuffer(buffer);
-            for (uint32_t c = 0; c < kChannels; ++c) convert(buffer.GetChannel(c), interleaved.data() + c * 3, frames, kChannels);
+            for (uint32_t c = 0; c < kChannels; ++c)
+                convert(buffer.GetChannel(c), interleaved.data() + c * 3, frames, kChannels);
             const int32_t bytes = int32_t(frames) * kChannels * 3;
-            if (!file->WriteSampleBytes(offset, bytes, interleaved.data(), &error) || !file->UpdateHeader()) std::abort();
+            if (!file->WriteSampleBytes(offset, bytes, interleaved.data(), &error) || !file->UpdateHeader())
+                std::abort();
             offset += uint64_t(bytes);
             done += frames;
         }
@@ -222,16 +229,19 @@ class RatioReporter : public RunTimesReporter {
 public:
     void PrintRatios() const {
         auto t = [&](const char* name) { return TimeOf(std::string(name) + "/iterations:3/real_time"); };
-        const double render = t("RenderClip"), sox = t("Sox/sox_24"), straight = t("StraightWrite/straight_24");
+        const double render = t("RenderClip"), sox = t("Sox/sox_24"),
+                     straight = t("StraightWrite/straight_24");
         const double synced = t("StraightWrite/straight_24_synced");
         const double nested = t("RenderNested"), soxMix = t("Sox/sox_mix_float");
         std::printf("\n%-22s %10s %10s %12s %12s\n", "row", "ours ms", "sox ms", "ours/sox", "ours/straight");
-        std::printf("%-22s %10.1f %10.1f %12.2f %12.2f   (goal: < 1, <= 1.25)\n", "clip to 24-bit", render, sox,
-                    render / sox, render / straight);
+        std::printf("%-22s %10.1f %10.1f %12.2f %12.2f   (goal: < 1, <= 1.25)\n", "clip to 24-bit", render,
+                    sox, render / sox, render / straight);
         std::printf("%-22s %10.1f %10.1f %12.2f %12s   (goal: < 1)\n", "16 nested to float", nested, soxMix,
                     nested / soxMix, "-");
-        std::printf("straight write of the same blocks: %.1f ms; also forced to the device: %.1f ms (ours/that %.2f)\n",
-                    straight, synced, render / synced);
+        std::printf(
+            "straight write of the same blocks: %.1f ms; also forced to the device: %.1f ms (ours/that "
+            "%.2f)\n",
+            straight, synced, render / synced);
     }
 };
 

@@ -38,14 +38,19 @@ struct WriterFormat {
 WriterFormat FormatForSampleType(int32_t code) {
     switch (code) {
         case 1:
-        case 2: return {8, 1, qelaudiofile::kSampleKindInteger};
+        case 2:
+            return {8, 1, qelaudiofile::kSampleKindInteger};
         case 3:
-        case 11: return {16, 2, qelaudiofile::kSampleKindInteger};
+        case 11:
+            return {16, 2, qelaudiofile::kSampleKindInteger};
         case 4:
-        case 12: return {24, 3, qelaudiofile::kSampleKindInteger};
+        case 12:
+            return {24, 3, qelaudiofile::kSampleKindInteger};
         case 6:
-        case 14: return {32, 4, qelaudiofile::kSampleKindFloat};
-        default: return {32, 4, qelaudiofile::kSampleKindInteger};
+        case 14:
+            return {32, 4, qelaudiofile::kSampleKindFloat};
+        default:
+            return {32, 4, qelaudiofile::kSampleKindInteger};
     }
 }
 
@@ -93,11 +98,12 @@ int RenderProxyToFile(const InterfaceRef<BE::ISequence>& proxy, const qelcore::U
         return kRenderFileError;
     }
     int32_t writerError = 0;
-    auto writer = qelaudiofile::WaveFile::CreateWithAudioFormat(save->GetTempFile().FullPath(), sampleRate, channels,
-                                                                format.bytes, format.bits, format.kind, layout, 1,
-                                                                &writerError, true);
+    auto writer = qelaudiofile::WaveFile::CreateWithAudioFormat(save->GetTempFile().FullPath(), sampleRate,
+                                                                channels, format.bytes, format.bits,
+                                                                format.kind, layout, 1, &writerError, true);
     if (!writer || writerError != 0)
-        return writerError == qelaudiofile::kWaveErrorCreate || writerError == qelaudiofile::kWaveErrorSampleWrite
+        return writerError == qelaudiofile::kWaveErrorCreate ||
+                       writerError == qelaudiofile::kWaveErrorSampleWrite
                    ? kRenderFileError
                    : kRenderFailed;
 
@@ -121,7 +127,8 @@ int RenderProxyToFile(const InterfaceRef<BE::ISequence>& proxy, const qelcore::U
         do {
             if (result != kRenderDone) break;
             result = PullBlock(mixer, buffer, kMixdownBlockFrames, abort);
-            if (result == kRenderDone) result = WriteAudioBufferToWaveFile(buffer, position, &writerError, writer.get());
+            if (result == kRenderDone)
+                result = WriteAudioBufferToWaveFile(buffer, position, &writerError, writer.get());
             position += kMixdownBlockFrames;
             // An abort replaces whatever the block answered.
             if (progress && progress->UpdateProgress(position)) result = kRenderAborted;
@@ -129,7 +136,8 @@ int RenderProxyToFile(const InterfaceRef<BE::ISequence>& proxy, const qelcore::U
     }
     if (position < total && result == kRenderDone) {
         result = PullBlock(mixer, buffer, total - position, abort);
-        if (result == kRenderDone) result = WriteAudioBufferToWaveFile(buffer, position, &writerError, writer.get());
+        if (result == kRenderDone)
+            result = WriteAudioBufferToWaveFile(buffer, position, &writerError, writer.get());
     }
     if (result == kRenderDone) {
         if (!writer->CloseDataChunk() || !writer->Close()) {
@@ -152,7 +160,8 @@ int RenderProxyToFile(const InterfaceRef<BE::ISequence>& proxy, const qelcore::U
 }  // namespace
 
 int RenderClipAudioToFile(const InterfaceRef<BE::ISequence>& sourceSequence, const qelcore::UTF16String& path,
-                          const InterfaceRef<BE::ITrackItem>& item, boost::intrusive_ptr<ReadTranslationContext>& context) {
+                          const InterfaceRef<BE::ITrackItem>& item,
+                          boost::intrusive_ptr<ReadTranslationContext>& context) {
     // A render that commits no file never answers done.
     if (!sourceSequence || !item || path.empty()) return kRenderFailed;
     SetDefaultClipInPoint(item);
@@ -174,7 +183,8 @@ int RenderClipAudioToFile(const InterfaceRef<BE::ISequence>& sourceSequence, con
     // in point already there is left alone: the back end refuses it on an empty clip).
     if (result == kRenderDone && IsFileBasedClip(item)) {
         if (auto clip = GetClip(item)) {
-            const TickTime lead = GetTrackItemLeadingHandleOffset(item, RenderHandleTicks(options.handleSeconds));
+            const TickTime lead =
+                GetTrackItemLeadingHandleOffset(item, RenderHandleTicks(options.handleSeconds));
             if (lead != clip->GetInPoint()) result = SetClipInPoint(item, lead);
         }
     }

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include <boost/intrusive_ptr.hpp>
 #include <tbs/project/TranslationContext.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include "be/Sequence.h"
 #include "qelaudiodsp/AudioBuffer.h"

@@ -9,7 +9,8 @@ namespace tbs::project {
 
 using qelworkspace::workspace::WorkspaceUtils;
 
-CompilerMixerScopedProgress::CompilerMixerScopedProgress(qelcore::classref::InterfaceRef<BE::IProgress> progress)
+CompilerMixerScopedProgress::CompilerMixerScopedProgress(
+    qelcore::classref::InterfaceRef<BE::IProgress> progress)
     : progress_(std::move(progress)) {}
 
 CompilerMixerScopedProgress::~CompilerMixerScopedProgress() {
@@ -19,7 +20,8 @@ CompilerMixerScopedProgress::~CompilerMixerScopedProgress() {
 
 void CompilerMixerScopedProgress::HandleMessage(const qelcore::messaging::Message& message) {
     static std::atomic<qelcore::messaging::MessageIdentifier> progressId{0};
-    if (message.GetMessageID() != qelcore::messaging::MessageID<ML::RenderedAudioSourceProcessingProgress>(progressId))
+    if (message.GetMessageID() !=
+        qelcore::messaging::MessageID<ML::RenderedAudioSourceProcessingProgress>(progressId))
         return;
     const auto* progress = dynamic_cast<const ML::RenderedAudioSourceProcessingProgress*>(&message);
     if (progress == nullptr) return;

@@ -23,6 +23,7 @@ int SetDefaultClipInPoint(const qelcore::classref::InterfaceRef<BE::ITrackItem>&
 /// Sets the in point (media time) of the item's clip through the main-thread action path: 0
 /// for an empty item or one without a clip, else ExecuteAction's result (0 done, 1 failed,
 /// 2 action or executor missing).
-int SetClipInPoint(const qelcore::classref::InterfaceRef<BE::ITrackItem>& item, const qelmediatypes::TickTime& inPoint);
+int SetClipInPoint(const qelcore::classref::InterfaceRef<BE::ITrackItem>& item,
+                   const qelmediatypes::TickTime& inPoint);
 
 }  // namespace tbs::project

@@ -8,10 +8,10 @@
 #include <iterator>
 #include <vector>
 
-#include <boost/intrusive_ptr.hpp>
 #include <tbs/project/ClipMediaInfo.h>
 #include <tbs/project/ProgressAdapter.h>
 #include <tbs/project/TranslationContext.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include "be/Project.h"
 #include "be/model/MediaModel.h"
@@ -48,23 +48,31 @@ std::vector<char> Bytes(const std::string& path) {
 
 const char* SampleFormatText(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
-        case SF_FORMAT_PCM_U8: return "8-bit unsigned";
-        case SF_FORMAT_PCM_16: return "16-bit";
-        case SF_FORMAT_PCM_24: return "24-bit";
-        case SF_FORMAT_PCM_32: return "32-bit integer";
-        case SF_FORMAT_FLOAT: return "32-bit float";
-        default: return "other";
+        case SF_FORMAT_PCM_U8:
+            return "8-bit unsigned";
+        case SF_FORMAT_PCM_16:
+            return "16-bit";
+        case SF_FORMAT_PCM_24:
+            return "24-bit";
+        case SF_FORMAT_PCM_32:
+            return "32-bit integer";
+        case SF_FORMAT_FLOAT:
+            return "32-bit float";
+        default:
+            return "other";
     }
 }
 
 /// One media collection with rendering on; prints what it rendered. The rendered path, or
 /// empty when nothing was rendered.
 std::string Collect(const BE::InterfaceRef<BE::ISequence>& edit, const std::string& renderDir) {
-    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context(new tbs::project::ReadTranslationContext);
+    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context(
+        new tbs::project::ReadTranslationContext);
     context->sequence = edit;
     context->renderTrackItems = true;
     context->renderDirectory = qelcore::string::UTF8to16(renderDir);
-    context->progress = tbs::project::CreateProgressAdapter([](float, const qelcore::UTF16String&) { return false; });
+    context->progress =
+        tbs::project::CreateProgressAdapter([](float, const qelcore::UTF16String&) { return false; });
     const int result = tbs::project::CollectClipMediaInfo(edit->GetTrackGroup(BE::kMediaType_Audio), context);
     std::printf("  media collection: %d, %zu rendered, %zu warnings\n", result, context->renderedFiles.size(),
                 context->warnings.size());
@@ -84,11 +92,13 @@ bool RunRenderDemo(const std::string& scratch) {
     auto scene = NewSequence(project, u"Scene");
     auto group = scene->EnsureGroup(BE::kMediaType_Audio);
     BE::model::AddClipItem(group->AddTrack(u"Tone"), tone, Seconds(0), Seconds(0.5), Seconds(0));
-    auto quiet = BE::model::AddClipItem(group->AddTrack(u"Echo"), tone, Seconds(0.25), Seconds(0.5), Seconds(0));
+    auto quiet =
+        BE::model::AddClipItem(group->AddTrack(u"Echo"), tone, Seconds(0.25), Seconds(0.5), Seconds(0));
     quiet->childClip->clip->gain = 0.5f;
     auto edit = NewSequence(project, u"Edit");
     BE::model::AddClipItem(edit->EnsureGroup(BE::kMediaType_Audio)->AddTrack(u"A1"),
-                           BE::model::CreateSequenceMasterClip(project, scene), Seconds(1), Seconds(1.5), Seconds(0));
+                           BE::model::CreateSequenceMasterClip(project, scene), Seconds(1), Seconds(1.5),
+                           Seconds(0));
     const auto editRef = BE::model::Ref<BE::ISequence>(edit);
 
     const std::string renderDir = (std::filesystem::path(scratch) / "Rendered Audio").string();
@@ -107,7 +117,8 @@ bool RunRenderDemo(const std::string& scratch) {
     const auto before = Bytes(path);
     const auto when = std::filesystem::last_write_time(path);
     const std::string again = Collect(editRef, renderDir);
-    const bool reused = again == path && Bytes(path) == before && std::filesystem::last_write_time(path) == when;
+    const bool reused =
+        again == path && Bytes(path) == before && std::filesystem::last_write_time(path) == when;
     std::printf("  %s\n", reused ? "the same file is reused, not rendered again" : "the file was not reused");
     return reused;
 }

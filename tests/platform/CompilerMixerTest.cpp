@@ -85,8 +85,8 @@ TEST_F(CompilerMixerTest, MixesEachClipFromItsInPointWithGainAndVolumeAndNestedS
 
     auto renderable = GroupRenderable(outer.Build());
     ASSERT_TRUE(renderable);
-    ML::CompilerMixer mixer(renderable, TickTime(kSampleFrame), qelmediatypes::CreateStereoChannelLayout(), TickTime(0),
-                            qelmediatypes::kRenderQuality_High);
+    ML::CompilerMixer mixer(renderable, TickTime(kSampleFrame), qelmediatypes::CreateStereoChannelLayout(),
+                            TickTime(0), qelmediatypes::kRenderQuality_High);
     ASSERT_EQ(mixer.Start(0, {}, qelcore::utility::ImmutableString("Test.Station"), false), 0);
     const auto out = MixAll(mixer, 2, 10000);
 
@@ -105,7 +105,8 @@ TEST_F(CompilerMixerTest, ChannelsWithoutAudioAreFlaggedSilent) {
     auto sequence = builder.Sequence(u"Mono").Rates(kVideoFrame, kSampleFrame);
     sequence.AudioTrack(u"M1", {{u"B", 0, 0.5}});
     ML::CompilerMixer mixer(GroupRenderable(sequence.Build()), TickTime(kSampleFrame),
-                            qelmediatypes::CreateStereoChannelLayout(), TickTime(0), qelmediatypes::kRenderQuality_High);
+                            qelmediatypes::CreateStereoChannelLayout(), TickTime(0),
+                            qelmediatypes::kRenderQuality_High);
     ASSERT_EQ(mixer.Start(0, {}, qelcore::utility::ImmutableString("Test.Station"), false), 0);
     std::vector<std::vector<bool>> silent;
     const auto out = MixAll(mixer, 2, 8000, &silent);

@@ -24,9 +24,10 @@ struct Format {
 
 std::unique_ptr<qelaudiofile::WaveFile> Create(const qelcore::UTF16String& path, uint32_t channels, Format f,
                                                int32_t* error) {
-    const auto layout = channels == 1 ? qelmediatypes::CreateMonoChannelLayout() : qelmediatypes::CreateStereoChannelLayout();
-    return qelaudiofile::WaveFile::CreateWithAudioFormat(path, 48000, channels, f.bytes, f.bits, f.kind, layout, 1, error,
-                                                         true);
+    const auto layout =
+        channels == 1 ? qelmediatypes::CreateMonoChannelLayout() : qelmediatypes::CreateStereoChannelLayout();
+    return qelaudiofile::WaveFile::CreateWithAudioFormat(path, 48000, channels, f.bytes, f.bits, f.kind,
+                                                         layout, 1, error, true);
 }
 
 // A ramp through the whole range; channel 1 is flagged silent (its memory holds noise that must
@@ -48,7 +49,8 @@ TEST(WriteAudioBufferToWaveFile, BlocksAreInterleavedInTheFilesFormatWithSilence
     tbs::testsupport::TempDir dir;
     for (const auto& f : formats) {
         for (uint32_t channels : {1u, 2u}) {
-            SCOPED_TRACE(testing::Message() << f.bits << " bits kind " << f.kind << ", " << channels << " channels");
+            SCOPED_TRACE(testing::Message()
+                         << f.bits << " bits kind " << f.kind << ", " << channels << " channels");
             const std::string name = "w" + std::to_string(f.bits) + "_" + std::to_string(f.kind) + "_" +
                                      std::to_string(channels) + ".wav";
             int32_t error = -1;
@@ -128,7 +130,8 @@ TEST_F(MixerProgressListenerTest, ReportsWholePercentsThatGrewByMoreThanOnePoint
         qelcore::messaging::BroadcastMessage(station, OtherMessage());
     }
     // 0.5 points after 0 and 0.6 after 2.5 are too little; 100 % is never reported.
-    EXPECT_EQ(progress->GetCalls(), (std::vector<std::string>{"Update(2)", "Update(3)", "Update(50)", "End()"}));
+    EXPECT_EQ(progress->GetCalls(),
+              (std::vector<std::string>{"Update(2)", "Update(3)", "Update(50)", "End()"}));
     EXPECT_EQ(qelui::ui::testing::GetHandleStartupMessagesCount(), 6u);
 }
 

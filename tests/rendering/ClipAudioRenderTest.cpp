@@ -1,24 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
-#include <functional>
-#include <algorithm>
 
-#include <boost/intrusive_ptr.hpp>
 #include <tbs/Abort.h>
 #include <tbs/project/TranslationContext.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include "be/Progress.h"
 #include "be/SequenceEditing.h"
+#include "frame/StaticConstants.h"
 #include "media/MediaTestFiles.h"
 #include "ml/CompilerMixer.h"
 #include "ml/RenderedAudioSourceMessages.h"
-#include "frame/StaticConstants.h"
 #include "qelcore/FileSupport.h"
 #include "qelcore/Messaging.h"
 #include "qelcore/SafeSave.h"
@@ -58,8 +58,8 @@ public:
 
     /// A file-based clip of A on the main sequence lasting exactly `frames` from media frame
     /// `in`, whose media ends at its out point (no tail handle).
-    static std::shared_ptr<BE::model::TrackItemImpl> ExactClip(tbs::testsupport::SequenceBuilder& sequence, int64_t frames,
-                                                               int64_t in) {
+    static std::shared_ptr<BE::model::TrackItemImpl> ExactClip(tbs::testsupport::SequenceBuilder& sequence,
+                                                               int64_t frames, int64_t in) {
         sequence.AudioTrack(u"A1", {{u"A", 1, 2, 0}});
         auto item = sequence.Item(0, 0);
         item->end = item->start + Frames(frames);
@@ -73,17 +73,18 @@ public:
     int Render(const std::shared_ptr<BE::model::TrackItemImpl>& item, const std::string& name = "out.wav") {
         return Render(main, item, name);
     }
-    int Render(tbs::testsupport::SequenceBuilder& sequence, const std::shared_ptr<BE::model::TrackItemImpl>& item,
-               const std::string& name = "out.wav") {
+    int Render(tbs::testsupport::SequenceBuilder& sequence,
+               const std::shared_ptr<BE::model::TrackItemImpl>& item, const std::string& name = "out.wav") {
         context->sequence = sequence.Build();
-        return tbs::project::RenderClipAudioToFile(context->sequence, out.WidePath(name), BE::model::Ref<BE::ITrackItem>(item),
-                                                   context);
+        return tbs::project::RenderClipAudioToFile(context->sequence, out.WidePath(name),
+                                                   BE::model::Ref<BE::ITrackItem>(item), context);
     }
     /// The sample type code of the proxy sequence's audio group.
     static void SetSampleFormat(int32_t code) { BE::testing::SetBuiltAudioSampleFormat(code); }
     std::vector<std::string> OutFiles() const {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(out.Path())) names.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(out.Path()))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -93,7 +94,8 @@ public:
     ProjectBuilder builder{out.WidePath("render.sproj")};
     tbs::testsupport::SequenceBuilder main = builder.Sequence(u"Main").Rates(kVideoFrame, kSampleFrame);
     std::shared_ptr<BE::testing::RecordingProgress> progress = BE::testing::CreateRecordingProgress();
-    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context{new tbs::project::ReadTranslationContext};
+    boost::intrusive_ptr<tbs::project::ReadTranslationContext> context{
+        new tbs::project::ReadTranslationContext};
     std::unique_ptr<qelcore::messaging::Listener> tokenListener;
 };
 
@@ -124,8 +126,10 @@ TEST_F(ClipAudioRenderTest, FilesHoldEveryFrameAcrossBlockEdges) {
                 ASSERT_EQ(sox[n * 2 + c], S(c, n)) << n;
             }
         // Progress: the whole, the mixer's start, then the blocks by the frames done.
-        std::vector<std::string> calls{"Start(1,2)", "Start(1,100)", "End()", "Start(1," + std::to_string(frames) + ")"};
-        for (int64_t done = 65536; done < frames; done += 65536) calls.push_back("Update(" + std::to_string(done) + ")");
+        std::vector<std::string> calls{"Start(1,2)", "Start(1,100)", "End()",
+                                       "Start(1," + std::to_string(frames) + ")"};
+        for (int64_t done = 65536; done < frames; done += 65536)
+            calls.push_back("Update(" + std::to_string(done) + ")");
         calls.insert(calls.end(), {"End()", "End()"});
         EXPECT_EQ(progress->GetCalls(), calls);
         EXPECT_EQ(OutFiles(), std::vector<std::string>{"out.wav"});
@@ -149,8 +153,8 @@ TEST_F(ClipAudioRenderTest, EverySampleTypeIsWrittenInItsFormatWithGainVolumeAnd
         int bits;
         const char* encoding;  // soxi's
     } rows[] = {
-        {1, 8, "Unsigned"}, {2, 8, "Unsigned"}, {3, 16, "Signed"}, {11, 16, "Signed"}, {4, 24, "Signed"},
-        {12, 24, "Signed"}, {6, 32, "Floating"}, {14, 32, "Floating"}, {0, 32, "Signed"}, {9, 32, "Signed"},
+        {1, 8, "Unsigned"}, {2, 8, "Unsigned"},  {3, 16, "Signed"},    {11, 16, "Signed"}, {4, 24, "Signed"},
+        {12, 24, "Signed"}, {6, 32, "Floating"}, {14, 32, "Floating"}, {0, 32, "Signed"},  {9, 32, "Signed"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.code);
@@ -275,17 +279,20 @@ TEST_F(ClipAudioRenderTest, FailuresCommitNothingAndLeaveTheEarlierFile) {
          [](ClipAudioRenderTest& t) {
              auto p = qelcore::classref::MakeObject<TokenProgress>();
              t.tokenListener = std::make_unique<AbortOnFirstMessage>(p->token);
-             qelcore::messaging::AddRawListener(tbs::constants::kStationRenderedAudioSource, t.tokenListener.get());
+             qelcore::messaging::AddRawListener(tbs::constants::kStationRenderedAudioSource,
+                                                t.tokenListener.get());
              t.context->progress = qelcore::classref::RefTo<BE::IProgress>(p);
          }},
         {"writer cannot create the file", 16, 0,
          [](ClipAudioRenderTest&) { qelcore::filesupport::testing::FailWriteAfter(0); }},
         {"a block write fails", 1, 1,
          [](ClipAudioRenderTest&) { qelcore::filesupport::testing::FailWriteAfter(200000); }},
-        {"the commit fails", 1, 3, [](ClipAudioRenderTest&) { qelcore::filesupport::testing::FailNextCommit(); }},
+        {"the commit fails", 1, 3,
+         [](ClipAudioRenderTest&) { qelcore::filesupport::testing::FailNextCommit(); }},
         {"the mixer delivers less than asked", 1, 2,
          [](ClipAudioRenderTest&) { ML::testing::SetMixerAbortAfterBuffers(1); }},
-        {"the mixer does not start", 1, 0, [](ClipAudioRenderTest&) { ML::testing::SetMixerStartResult(-1); }},
+        {"the mixer does not start", 1, 0,
+         [](ClipAudioRenderTest&) { ML::testing::SetMixerStartResult(-1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,7 +303,8 @@ TEST_F(ClipAudioRenderTest, FailuresCommitNothingAndLeaveTheEarlierFile) {
         EXPECT_EQ(Render(item), c.expected);
         if (c.blocks != kAny) {
             const auto calls = progress->GetCalls();
-            EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("Update(", 0) == 0; }),
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                    [](const std::string& call) { return call.rfind("Update(", 0) == 0; }),
                       c.blocks);
         }
         qelcore::filesupport::testing::ResetFileSupportControls();

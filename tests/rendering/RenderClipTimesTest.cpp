@@ -61,7 +61,8 @@ TEST_F(RenderClipTimesTest, HandleTicksTruncateAndNeverOverflow) {
         {std::numeric_limits<double>::infinity(), 0},
         {std::nan(""), 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(tbs::project::RenderHandleTicks(c.seconds), TickTime(c.ticks)) << c.seconds;
+    for (const auto& c : cases)
+        EXPECT_EQ(tbs::project::RenderHandleTicks(c.seconds), TickTime(c.ticks)) << c.seconds;
 }
 
 TEST_F(RenderClipTimesTest, InPointIsSetThroughTheClipsAction) {

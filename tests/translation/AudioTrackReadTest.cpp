@@ -597,6 +597,26 @@ TEST(AudioTrackRead, AbortMidTrackStopsTheWalk) {
               (std::vector<UTF16String>{u"Translating Track \"Audio 1\"", u"Translating Track \"Audio 2\""}));
 }
 
+// The abort is the bit 8 however the track's other steps went: an effect parameter that cannot
+// be copied (1) and then an abort among the clips still answer 8, not 9.
+TEST(AudioTrackRead, AbortBesideAFailedStepAnswersEight) {
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "aborted" : "not aborted");
+        ProjectBuilder builder;
+        auto sequence = builder.Sequence(u"S").AudioTrack(u"A1", {{u"A", 0, 1}, {u"B", 1, 2}});
+        auto own = builder.Component("Track Config", 1, {});
+        own->hasAudioConfig = true;
+        sequence.TrackChain(0, {own, builder.Fader(builder.FloatParam(1.0f), builder.BoolParam(true)),
+                                builder.Effect("Broken", 9, {nullptr})});
+        auto progress = qelcore::classref::MakeObject<tbs::testsupport::DescribedProgress>();
+        auto context = tbs::testsupport::ReadContext48k();
+        context->progress = qelcore::classref::RefTo<BE::IProgress>(progress);
+        if (abort) progress->SetStopAfter(1);
+        tbses::MemorySession session;
+        EXPECT_EQ(Read(sequence, session, context), abort ? 8 : 1);
+    }
+}
+
 TEST(AudioTrackRead, CrossfadeRecordNamesPartnersAndTrimsToContent) {
     ProjectBuilder builder;
     builder.MediaClip(u"A", 30);

@@ -117,6 +117,7 @@ TEST(AudioTrackRead, TrackLayouts) {
         std::vector<TrackRow> expected;
         uint32_t masterChannels;
         std::set<UTF16String> warnings;
+        bool masterSplit = false;  // the master, read last, is spread over mono tracks
     };
     const std::vector<Case> cases = {
         {"stereo and mono",
@@ -139,7 +140,8 @@ TEST(AudioTrackRead, TrackLayouts) {
                ChannelRows(2, 6, 2, u"Mix", 8, alternating),
                {{8, 3, u"Mix", 2, 0, true, std::nullopt}}}),
          2,
-         {kAdaptiveWarning}},
+         {kAdaptiveWarning},
+         true},
         {"five-channel named master",
          [](SequenceBuilder& s) {
              s.MasterTrack(u"M", CreateMultichannelChannelLayout(5));
@@ -147,7 +149,8 @@ TEST(AudioTrackRead, TrackLayouts) {
          },
          Join({ChannelRows(1, 5, 2, u"Stems", 6, untouched), {{6, 3, u"Stems", 2, 0, true, std::nullopt}}}),
          2,
-         {kAdaptiveWarning}},
+         {kAdaptiveWarning},
+         true},
         {"two-channel multichannel track and a stereo master",
          [](SequenceBuilder& s) {
              s.AudioTrack(u"A1", {}, CreateMultichannelChannelLayout(2)).SubmixTrack(u"S1").MasterTrack(u"M");
@@ -174,6 +177,8 @@ TEST(AudioTrackRead, TrackLayouts) {
         EXPECT_EQ(session.Query()->GetMasterChannels(), c.masterChannels);
         EXPECT_EQ(context->warnings, c.warnings);
         EXPECT_TRUE(context->trackChannels.empty());
+        EXPECT_EQ(context->trackIsMultichannelSplit, c.masterSplit);
+        EXPECT_EQ(context->trackIsSplit, c.masterSplit);
     }
 }
 

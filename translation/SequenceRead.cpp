@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include <tbs/project/ClipMediaInfo.h>
 #include <tbs/project/MarkerTranslation.h>
 
 #include "frame/ScopedProgressPhase.h"
@@ -65,6 +66,8 @@ int ReadAudioTrackGroup(const InterfaceRef<BE::IAudioTrackGroup>& group, ReadTra
     ScopedProgressPhase phase(context->progress, 2, 2);
     const auto trackGroup = Query<BE::ITrackGroup>(group);
     if (!trackGroup.IsEmpty() && trackGroup.CheckedGet()->GetTrackCount() > 0) {
+        // Every clip's media gets its session file (or its render) before any track is read.
+        if (const int result = CollectClipMediaInfo(trackGroup, context); result != 0) return result;
         for (const auto& [path, index] : context->mediaFileIndices) {
             tbsdk::InterfacePtr<tbses::IEditFile> file(session->GetFile(index));
             if (file) file->SetPath(path.c_str());

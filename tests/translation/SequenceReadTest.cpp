@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "qelcore/Trace.h"
 #include "support/DescribedProgress.h"
 #include "support/ProjectBuilder.h"
+#include "support/TempDir.h"
 #include "support/TranslationFixtures.h"
 #include "support/WorkerRun.h"
 #include "tbses/MemorySession.h"
@@ -278,11 +280,38 @@ TEST(SequenceRead, AudioGroupBitDepthAndFiles) {
         if (withTracks) {
             ASSERT_NE(file, nullptr);
             EXPECT_EQ(file->path.Text(), u"/elsewhere/Kept.wav");
+            // The clip's own media was collected before the tracks: numbered above the index
+            // held, its path given to that session file, and the clip plays it.
+            EXPECT_EQ(reader.context->mediaFileIndices.at(u"/media/A.wav"), 8u);
+            const auto* own = reader.session.FindFile(8);
+            ASSERT_NE(own, nullptr);
+            EXPECT_EQ(own->path.Text(), u"/media/A.wav");
+            ASSERT_EQ(reader.session.FindTrack(1)->clips.size(), 1u);
+            EXPECT_EQ(reader.session.FindTrack(1)->clips.front()->fileIndex, 8u);
         } else {
             EXPECT_EQ(file, nullptr);
         }
         EXPECT_EQ(reader.session.GetTrackCount(), withTracks ? 2u : 1u) << "the submix is made in both cases";
     }
+}
+
+// A media collection that fails (here: a clip to render and a render folder blocked by a file)
+// ends the read before any track is made.
+TEST(SequenceRead, AFailedMediaCollectionEndsTheRead) {
+    tbs::testsupport::TempDir renders;
+    std::ofstream(renders / "renders") << "a file in the way";
+    ProjectBuilder builder;
+    auto sequence = builder.Sequence(u"S").AudioTrack(u"A1", {{u"A", 0, 1}}).ChannelSources(0, 0, {0, 0});
+    SetTime(sequence, tbs::constants::kInPoint, S(1));
+    Reader reader(builder);
+    reader.context->renderTrackItems = true;
+    reader.context->renderDirectory = renders.WidePath("renders");
+    auto progress = qelcore::classref::MakeObject<tbs::testsupport::DescribedProgress>();
+    reader.context->progress = qelcore::classref::RefTo<BE::IProgress>(progress);
+    EXPECT_EQ(reader.Read(sequence), 1);
+    EXPECT_EQ(reader.session.GetTrackCount(), 0u);
+    EXPECT_TRUE(reader.Calls({"SetMasterChannels", "SetPanLaw", "SetSelection"}).empty());
+    EXPECT_EQ(progress->GetDepth(), 0u);
 }
 
 // An abort in the audio tracks ends the read there: no video, metadata, points or markers.

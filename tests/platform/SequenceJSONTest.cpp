@@ -102,6 +102,21 @@ TEST(SequenceJSON, NormalisedFormNamesIdentitiesSoEqualSequencesCompareAsText) {
     }
 }
 
+// The second item of a crossfade names the transition its first item holds.
+TEST(SequenceJSON, ACrossfadesSharedTransitionIsNamedLikeTheNodes) {
+    ProjectBuilder first, second;
+    second.Folder(u"Shifts the node ids");
+    const auto build = [](ProjectBuilder& b) {
+        auto s = b.Sequence(u"X").AudioTrack(u"A1", {{u"A", 0, 6}, {u"B", 6, 12}});
+        s.Crossfade(0, 0, "Constant Power", 5.75, 6.25);
+        return s.Impl();
+    };
+    const auto a = build(first), b = build(second);
+    EXPECT_NE(BE::model::SequenceToJSON(*a), BE::model::SequenceToJSON(*b));
+    EXPECT_EQ(Normalised(*a), Normalised(*b));
+    EXPECT_NE(Normalised(*a).find("\"sharedId\": \"node"), std::string::npos);
+}
+
 TEST(SequenceJSON, TheProjectFileKeepsTheMix) {
     tbs::testsupport::TempDir temp;
     const auto path = temp.WidePath("mix.sproj");

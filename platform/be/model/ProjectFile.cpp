@@ -638,7 +638,7 @@ public:
             json& v = member.value();
             if (v.is_number_integer()) {
                 const uint64_t id = v.get<uint64_t>();
-                if (key == "id" || key == "chainId") v = Name(nodes_, id, "node");
+                if (key == "id" || key == "chainId" || key == "sharedId") v = Name(nodes_, id, "node");
                 else if (key == "componentId") v = Name(components_, id, "component");
                 else if ((key == "trackId" || key == "outputTrackId" || key == "targetTrackId") && id != 0)
                     v = Name(tracks_, id, "track");

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include <tbs/project/ClipMediaInfo.h>
 #include <tbs/project/OfflineMedia.h>
 #include <tbs/project/SequenceRead.h>
 #include <tbs/project/SequenceWrite.h>
@@ -62,9 +61,6 @@ bool RunWriteBackDemo() {
             new tbs::project::ReadTranslationContext);
         read->project = project;
         read->sequence = sample.Sequence();
-        // The media files numbered before the tracks are read.
-        if (tbs::project::CollectClipMediaInfo(sample.Sequence()->GetAudioTrackGroup(), read) != 0)
-            return false;
         auto edit = session.Edit();
         const int answer = tbs::project::ReadSequence(sample.Sequence(), read, edit);
         std::printf("  write-back   \"Sample\" read into the session (answer %d)\n", answer);

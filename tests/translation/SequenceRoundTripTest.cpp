@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <tbs/project/ClipMediaInfo.h>
 #include <tbs/project/OfflineMedia.h>
 #include <tbs/project/SequenceRead.h>
 #include <tbs/project/SequenceWrite.h>
@@ -200,8 +199,6 @@ TEST(SequenceRoundTrip, ASequenceComesBackAsItWasButForTheListedDifferences) {
         tbs::project::ReadTranslationContextPtr read(new tbs::project::ReadTranslationContext);
         read->project = project.Project();
         read->sequence = original;
-        // The media files numbered before the tracks are read.
-        ASSERT_EQ(tbs::project::CollectClipMediaInfo(original->GetAudioTrackGroup(), read), 0);
         auto edit = session.Edit();
         ASSERT_EQ(tbs::project::ReadSequence(original, read, edit), 0);
     }

@@ -17,6 +17,7 @@
 #include "media/MediaTestFiles.h"
 #include "ml/MediaBackend.h"
 #include "qelcore/ResultCodes.h"
+#include "qelcore/Trace.h"
 #include "rendering/AudioMixdown.h"
 #include "rendering/RenderedFileClip.h"
 #include "rendering/RenderingUtils.h"
@@ -285,6 +286,8 @@ TEST_F(RenderedFileClipTest, FilesThatGiveNoMediaLeaveEverythingAsItWas) {
     builder.Clean();
     const auto oldMaster = item->childClip->masterClip;
     const auto oldContent = oldClip->content;
+    qelcore::debug::testing::ResetTrace();
+    qelcore::debug::SetTraceLevel("TbStrandelSupport.RenderedFileClip", 1);
     for (const auto& path : {empty, missing, qelcore::UTF16String()}) {
         Replace(path, Options(2, false));
         EXPECT_EQ(compound->GetActionCount(), 0u);
@@ -296,6 +299,11 @@ TEST_F(RenderedFileClipTest, FilesThatGiveNoMediaLeaveEverythingAsItWas) {
         EXPECT_EQ(builder.Impl()->MasterClips().size(), 1u);
     }
     EXPECT_FALSE(builder.Project()->IsDirty());
+    size_t traced = 0;  // the two files; an empty path is no failure
+    for (const auto& line : qelcore::debug::testing::GetTraceLines())
+        if (line.category == "TbStrandelSupport.RenderedFileClip") ++traced;
+    EXPECT_EQ(traced, 2u);
+    qelcore::debug::testing::ResetTrace();
 }
 
 TEST(RenderedFileClip, ContentChannelsComeFromTheMediaOrTheNestedSequence) {

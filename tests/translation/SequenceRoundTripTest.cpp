@@ -51,7 +51,7 @@ void SetTime(const std::shared_ptr<BE::model::SequenceImpl>& sequence, const cha
 }
 
 /// What both sides carry: a stereo and a mono track, a submix and the master with their
-/// outputs, track volume and pan, clips with names, a label, gain, volume keys and a
+/// outputs, track volume and pan, clips with names, a label, gain, volume and pan keys and a
 /// crossfade, effects with their settings, the sequence's points, metadata and markers; and a
 /// send, which only the read side carries.
 BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
@@ -80,6 +80,8 @@ BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
             {b.Volume(6, tbs::testsupport::kUnityVolumeLevel, "Mono"),
              b.ChannelVolume(7, {tbs::testsupport::kUnityVolumeLevel}, "Mono")});
     s.ItemPanner(1, 0, "MonoToStereoPanProcessor", {b.FloatParam(0.5f)});
+    s.ItemPanner(0, 0, "StereoToStereoPanProcessor",
+                 {b.FloatParam(0.5f, {Key(1.0f, 0.25f), Key(3.0f, 0.75f)})});
     for (size_t t = 0; t < 4; ++t) {
         // The chain every audio track starts with; the second track's fader at half the level.
         auto& chain = *s.AudioTrackImpl(t)->chain;

@@ -143,6 +143,37 @@ TEST(FadeRead, ClipsCoverTheirTransitionsAndCrossfadesStayInsideTheMedia) {
     EXPECT_EQ(tbs::project::TranslateClipFades(ClipItem(sequence, 0), context, nullptr), 1);
 }
 
+// Each side of a crossfade is trimmed (and warned about) on its own: the outgoing clip's media
+// end bounds its end, the incoming clip's media start bounds its start.
+TEST(FadeRead, EachSideOfACrossfadeIsTrimmedOnItsOwn) {
+    struct Row {
+        const char* name;
+        double leadLength;  // seconds of the outgoing clip's media, placed 1.0..5.0 from 0.5
+        double incomingIn;  // in point of the incoming clip, placed from 5.0
+        int64_t start, end;
+        bool warned;
+    } rows[] = {
+        {"inside both", 10.0, 0.2, 4900, 5100, false},
+        {"outgoing media ends early", 4.55, 0.2, 4900, 5050, true},
+        {"incoming media begins late", 10.0, 0.05, 4950, 5100, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProjectBuilder project;
+        project.MediaClip(u"Lead", row.leadLength);
+        auto sequence = MillisecondSequence(project);
+        sequence.AudioTrack(u"A1", {{u"Lead", 1.0, 5.0, 0.5}, {u"C", 5.0, 9.0, row.incomingIn}})
+            .Crossfade(0, 0, "Constant Gain", 4.9, 5.1);
+        auto context = ReadContext();
+        int64_t start = -1, end = -1;
+        tbs::project::ClampCrossfadeToClipContent(TransitionItem(sequence.Item(0, 0)->trailing), sequence.ItemRef(0, 0),
+                                                  sequence.ItemRef(0, 1), context, start, end);
+        EXPECT_EQ(start, row.start);
+        EXPECT_EQ(end, row.end);
+        EXPECT_EQ(context->warnings, row.warned ? std::set<std::u16string>{kTrimWarning} : std::set<std::u16string>{});
+    }
+}
+
 // Edges that do not reach into the item are no transitions of it.
 TEST(FadeRead, EdgeTransitionsMustReachIntoTheItem) {
     ProjectBuilder project;

@@ -153,7 +153,7 @@ bool PropertyStore::Load(const std::string& key, uint32_t typeCode, const std::s
 
 // ---- Node -------------------------------------------------------------------------------
 
-Node::Node() : nodeId_(NextNodeID()), station_("BE.Node." + std::to_string(nodeId_)) {
+Node::Node() : nodeId_(NextNodeID()) {
     std::lock_guard lock(Live().mutex);
     Live().Add(nodeId_);
 }
@@ -163,9 +163,12 @@ Node::~Node() {
     Live().Drop(nodeId_);
 }
 
+qelcore::utility::ImmutableString Node::GetStation() const {
+    return qelcore::utility::ImmutableString("BE.Node." + std::to_string(nodeId_));
+}
+
 void Node::TakeID(uint64_t id) {
     nodeId_ = id;
-    station_ = qelcore::utility::ImmutableString("BE.Node." + std::to_string(id));
     RaiseNodeIDAbove(id);
 }
 

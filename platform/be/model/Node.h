@@ -87,7 +87,8 @@ public:
     }
     bool Remove(const Key& key) override { return store_.Remove(key); }
     bool IsReadOnly(const Key& key) const override { return store_.IsReadOnly(key); }
-    qelcore::utility::ImmutableString GetStation() const override { return station_; }
+    /// Made when asked for: interned names are kept for good, and most nodes are never asked.
+    qelcore::utility::ImmutableString GetStation() const override;
     bool ReadObject(const Key& key, InterfaceRef<UnknownBase>& object) const override { return store_.ReadObject(key, object); }
     int32_t WriteObject(const Key& key, const InterfaceRef<UnknownBase>& object) override {
         return store_.WriteObject(key, object);
@@ -107,11 +108,10 @@ protected:
 
 private:
     friend bool ClaimNodeIDs(const std::vector<std::pair<Node*, uint64_t>>& ids);
-    /// The id and its station, with the live-id bookkeeping left to the caller.
+    /// The id (and so its station), with the live-id bookkeeping left to the caller.
     void TakeID(uint64_t id);
 
     uint64_t nodeId_;
-    qelcore::utility::ImmutableString station_;
     std::weak_ptr<ProjectImpl> project_;
     PropertyStore store_;
 };

@@ -8,6 +8,20 @@
 
 namespace tbs::project {
 
+namespace {
+
+/// False when a formatted number read must fail at once: after the blanks it skips, the text
+/// holds no sign or digit. Spares building a stream for an ordinary path.
+bool CanReadAsNumber(const UTF16String& text) {
+    for (char16_t c : text) {
+        if (c == u' ' || (c >= u'\t' && c <= u'\r')) continue;
+        return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-';
+    }
+    return false;
+}
+
+}  // namespace
+
 bool IsSyntheticClipMedia(const InterfaceRef<BE::ITrackItem>& item) {
     InterfaceRef<BE::IMedia> media;
     if (!GetTrackItemMedia(item, media)) return false;
@@ -16,10 +30,13 @@ bool IsSyntheticClipMedia(const InterfaceRef<BE::ITrackItem>& item) {
 
     // The file system is asked last: every clip of a read comes here, and most paths are
     // neither numbers nor the importer's.
-    qelcore::iUTF16StringStream stream(path);
-    uint32_t number = 0;
-    stream >> number;
-    bool synthetic = !stream.fail() && number != 0;
+    bool synthetic = false;
+    if (CanReadAsNumber(path)) {
+        qelcore::iUTF16StringStream stream(path);
+        uint32_t number = 0;
+        stream >> number;
+        synthetic = !stream.fail() && number != 0;
+    }
     if (!synthetic) {
         auto registry = InterfaceRef<ML::IImporterFactory>::QueryFrom(
             qelcore::classref::CreateClassInstanceRef(ML::kImporterFactoryClassID));

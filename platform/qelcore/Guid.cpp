@@ -79,12 +79,21 @@ Guid Guid::Create() {
 }
 
 std::string Guid::AsString() const {
-    const auto& b = bytes_;
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13],
-                  b[14], b[15]);
-    return buf;
+    // The registry form, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, with the first three groups
+    // little-endian; written by hand since every effect of a read asks for one.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    std::string text;
+    text.reserve(38);
+    text.push_back('{');
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+        const uint8_t byte = bytes_[kOrder[i]];
+        text.push_back(kHex[byte >> 4]);
+        text.push_back(kHex[byte & 0x0F]);
+    }
+    text.push_back('}');
+    return text;
 }
 
 std::u16string Guid::AsUTF16String() const {

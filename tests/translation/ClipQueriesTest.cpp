@@ -219,6 +219,7 @@ TEST_F(ClipQueriesTest, SyntheticMediaIsAPathWithoutFileThatTheImporterTakesOrAN
         {u"/synthetic/bars", true, true},
         {u"/synthetic/other", false, false},
         {u"17", false, true},
+        {u" +17", false, true},  // read as the number reader reads it: blanks and a sign first
         {u"0", false, false},
         {u"4294967296", false, false},
         {u"abc", false, false},

@@ -1,5 +1,6 @@
 #include "qelcore/CallLog.h"
 
+#include <deque>
 #include <mutex>
 
 namespace qelcore::testing {
@@ -7,7 +8,7 @@ namespace {
 
 struct Log {
     std::mutex mutex;
-    std::vector<std::string> entries;
+    std::deque<std::string> entries;
 };
 
 Log& TheLog() {
@@ -20,13 +21,15 @@ Log& TheLog() {
 void LogCall(std::string entry) {
     auto& log = TheLog();
     std::lock_guard lock(log.mutex);
+    // A host that never clears the log keeps only the newest entries.
+    if (log.entries.size() == kMaxCallLogEntries) log.entries.pop_front();
     log.entries.push_back(std::move(entry));
 }
 
 std::vector<std::string> GetCallLog() {
     auto& log = TheLog();
     std::lock_guard lock(log.mutex);
-    return log.entries;
+    return {log.entries.begin(), log.entries.end()};
 }
 
 std::vector<std::string> GetCallLog(const std::string& prefix) {

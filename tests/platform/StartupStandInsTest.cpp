@@ -12,6 +12,18 @@ namespace {
 
 using qelcore::testing::GetCallLog;
 
+// A host that never clears the log (a long session of translations) keeps it bounded.
+TEST(CallLogTest, PastItsLimitTheLogKeepsTheNewestEntries) {
+    qelcore::testing::ClearCallLog();
+    const size_t logged = qelcore::testing::kMaxCallLogEntries + 5;
+    for (size_t i = 0; i < logged; ++i) qelcore::testing::LogCall("call " + std::to_string(i));
+    const auto log = GetCallLog();
+    ASSERT_EQ(log.size(), qelcore::testing::kMaxCallLogEntries);
+    EXPECT_EQ(log.front(), "call 5");
+    EXPECT_EQ(log.back(), "call " + std::to_string(logged - 1));
+    qelcore::testing::ClearCallLog();
+}
+
 TEST(FrameworkStepsTest, TheFrameworkDeclaresItsOwnStepsAndTheModuleWKM) {
     struct Expected {
         const char* name;

@@ -461,6 +461,28 @@ TEST_F(BackendFileTest, AFileOpenTwiceGetsFreshNodeIdsAndStationsButKeepsItsGuid
     EXPECT_NE(std::find(clips.begin(), clips.end(), item->childClip->masterClip), clips.end());
 }
 
+// An id stays taken while any node holds it, however many do (a damaged graph, a test).
+TEST(BackendNodeIds, AnIdHeldByManyNodesIsTakenUntilTheLastGoes) {
+    using BE::model::TransitionItemImpl;
+    const uint64_t id = qelcore::classref::MakeObject<TransitionItemImpl>()->GetNodeID() + (1u << 20);
+    std::vector<std::shared_ptr<TransitionItemImpl>> holders(300);
+    for (auto& holder : holders) {
+        holder = qelcore::classref::MakeObject<TransitionItemImpl>();
+        holder->SetNodeID(id);
+    }
+    const auto claimable = [&] {
+        auto probe = qelcore::classref::MakeObject<TransitionItemImpl>();
+        return BE::model::ClaimNodeIDs({{probe.get(), id}});
+    };
+    while (!holders.empty()) {
+        if (holders.size() == 300 || holders.size() == 256 || holders.size() == 255 || holders.size() == 1) {
+            EXPECT_FALSE(claimable()) << holders.size() << " holders";
+        }
+        holders.pop_back();
+    }
+    EXPECT_TRUE(claimable());
+}
+
 TEST_F(BackendFileTest, OpenControls) {
     const auto path = PathOf("p.sproj");
     ProjectBuilder(path).Project()->Save(path, true, {}, 1, 0);

@@ -1,5 +1,7 @@
 #include "be/model/Node.h"
 
+#include <array>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -21,15 +23,47 @@ void RaiseNodeIDAbove(uint64_t id) {
     }
 }
 
-/// The ids of the live nodes (a count each: a test may give two nodes one id).
+/// The ids of the live nodes (a count each: a test may give two nodes one id). New nodes take
+/// consecutive ids, so the counts sit in pages of neighbouring ids: a page is made when its
+/// first id comes to life and dropped with its last, and a node costs no entry of its own.
 struct LiveIDs {
-    std::mutex mutex;
-    std::unordered_map<uint64_t, uint32_t> counts;
+    static constexpr unsigned kPageBits = 12;
+    static constexpr uint64_t kPageMask = (uint64_t(1) << kPageBits) - 1;
+    struct Page {
+        uint32_t live = 0;
+        std::array<uint8_t, size_t(1) << kPageBits> counts{};
+    };
 
-    void Add(uint64_t id) { ++counts[id]; }
+    std::mutex mutex;
+    std::unordered_map<uint64_t, std::unique_ptr<Page>> pages;
+    /// What a count holds past 255.
+    std::unordered_map<uint64_t, uint32_t> overflow;
+
+    bool Contains(uint64_t id) const {
+        const auto it = pages.find(id >> kPageBits);
+        return it != pages.end() && it->second->counts[id & kPageMask] != 0;
+    }
+    void Add(uint64_t id) {
+        auto& page = pages[id >> kPageBits];
+        if (!page) page = std::make_unique<Page>();
+        auto& count = page->counts[id & kPageMask];
+        if (count == 255)
+            ++overflow[id];
+        else
+            ++count;
+        ++page->live;
+    }
     void Drop(uint64_t id) {
-        auto it = counts.find(id);
-        if (it != counts.end() && --it->second == 0) counts.erase(it);
+        const auto it = pages.find(id >> kPageBits);
+        if (it == pages.end()) return;
+        auto& count = it->second->counts[id & kPageMask];
+        if (count == 0) return;
+        if (auto extra = overflow.find(id); extra != overflow.end()) {
+            if (--extra->second == 0) overflow.erase(extra);
+        } else {
+            --count;
+        }
+        if (--it->second->live == 0) pages.erase(it);
     }
 };
 
@@ -46,7 +80,7 @@ bool ClaimNodeIDs(const std::vector<std::pair<Node*, uint64_t>>& ids) {
     auto& live = Live();
     std::lock_guard lock(live.mutex);
     for (const auto& [node, id] : ids)
-        if (live.counts.count(id) != 0) return false;
+        if (live.Contains(id)) return false;
     for (const auto& [node, id] : ids) {
         live.Drop(node->nodeId_);
         live.Add(id);

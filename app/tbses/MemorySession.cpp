@@ -775,8 +775,10 @@ bool MemoryEditSession::ReportProgress(int32_t n, int32_t d, int32_t flags, cons
 
 IQueryString* MemoryQuerySession::GetName() const { return Answer("IQuerySession::GetName", &model_.name_); }
 uint32_t MemoryQuerySession::GetSampleRate() const { return model_.GetSampleRate(); }
+uint32_t MemoryQuerySession::GetVideoTrackCount() const { return model_.controls_.videoTrackHidden ? 0 : 1; }
 IQueryVideoTrack* MemoryQuerySession::GetVideoTrack(uint32_t index) const {
-    return Answer<IQueryVideoTrack>("IQuerySession::GetVideoTrack", index == 0 ? &model_.video_ : nullptr);
+    const bool present = index == 0 && !model_.controls_.videoTrackHidden;
+    return Answer<IQueryVideoTrack>("IQuerySession::GetVideoTrack", present ? &model_.video_ : nullptr);
 }
 uint32_t MemoryQuerySession::GetAudioTrackCount() const {
     return static_cast<uint32_t>(model_.GetTrackCount());
@@ -1109,6 +1111,8 @@ void ClearNullAnswers(MemorySession& session) {
     controls.nullGetters.clear();
     controls.anyNull = false;
 }
+
+void HideVideoTrack(MemorySession& session, bool hidden) { session.Controls().videoTrackHidden = hidden; }
 
 void SetCallLogging(MemorySession& session, bool on) { session.Controls().logging = on; }
 

@@ -42,6 +42,7 @@ private:
 struct SessionControls {
     std::atomic<bool> logging{false};
     std::atomic<bool> anyNull{false};
+    std::atomic<bool> videoTrackHidden{false};
     std::mutex mutex;
     std::set<std::string> nullGetters;
     /// `getter` is "Interface::Operation"; a control names it so or by the operation alone.
@@ -627,7 +628,7 @@ public:
     void ReleaseUse() override { ReleaseUseCount(); }
     IQueryString* GetName() const override;
     uint32_t GetSampleRate() const override;
-    uint32_t GetVideoTrackCount() const override { return 1; }
+    uint32_t GetVideoTrackCount() const override;
     IQueryVideoTrack* GetVideoTrack(uint32_t index) const override;
     uint32_t GetAudioTrackCount() const override;
     IQueryAudioTrack* GetAudioTrack(uint32_t index) const override;
@@ -747,6 +748,8 @@ int64_t GetLiveUseCount();
 /// interface's getter, "GetPanner" every getter of that name.
 void AnswerNull(MemorySession& session, const std::string& getter);
 void ClearNullAnswers(MemorySession& session);
+/// Makes the query side answer no video track (the session always has one otherwise).
+void HideVideoTrack(MemorySession& session, bool hidden);
 /// Turns the per-object call logs of this session on or off (off by default).
 void SetCallLogging(MemorySession& session, bool on);
 /// The calls logged on one session object, as "Operation(arguments)".

@@ -61,23 +61,31 @@ TEST_F(SequenceWriteTest, ASessionWithoutSampleRateBuildsNothing) {
     EXPECT_EQ(CreateSequence({}, context, masterClip), 2);
 }
 
-TEST_F(SequenceWriteTest, ASessionWithoutClipsGetsTheDefaultFormatAndOneTrackOfEach) {
-    session.SetName(u"Session");
-    ASSERT_EQ(Create(), 0);
-    auto sequence = Built();
-    EXPECT_EQ(sequence->GetName(), u"Session");
-    EXPECT_EQ(sequence->GetVideoFrameRate(), TickTime(10160640000));
-    EXPECT_EQ(sequence->GetFrameRect(), (qelcore::geom::RectT<int>{0, 0, 720, 576}));
-    auto video = Query<BE::IVideoTrackGroup>(sequence->GetVideoTrackGroup());
-    EXPECT_EQ(video->GetPixelAspectRatio(), qelmediatypes::kPixelAspectRatio_DVPAL);
-    EXPECT_EQ(video->GetFieldType(), 0);
-    EXPECT_EQ(sequence->GetVideoTrackGroup()->GetTrackCount(), 1u);
-    auto audio = sequence->FindGroup(BE::kMediaType_Audio);
-    ASSERT_EQ(audio->tracks.size(), 1u);
-    EXPECT_EQ(audio->tracks[0]->layout, qelmediatypes::CreateStereoChannelLayout());
-    EXPECT_FALSE(sequence->GetDataTrackGroup().IsEmpty());
-    EXPECT_EQ(Query<BE::ISequenceContent>(masterClip->GetContent())->GetSequence().GetShared(),
-              context->sequence.GetShared());
+// Without a video clip to copy from, or without any video track at all: the default format
+// and one empty track of each media.
+TEST(SequenceWrite, ASessionWithoutClipsGetsTheDefaultFormatAndOneTrackOfEach) {
+    for (const bool videoTrack : {true, false}) {
+        SCOPED_TRACE(videoTrack ? "empty video track" : "no video track");
+        tbs::testsupport::WriteFixture f;
+        tbses::testing::HideVideoTrack(f.session, !videoTrack);
+        f.session.SetName(u"Session");
+        InterfaceRef<BE::IMasterClip> masterClip;
+        ASSERT_EQ(CreateSequence(f.session.Query(), f.context, masterClip), 0);
+        auto sequence = BE::model::ImplOf<BE::model::SequenceImpl>(f.context->sequence);
+        EXPECT_EQ(sequence->GetName(), u"Session");
+        EXPECT_EQ(sequence->GetVideoFrameRate(), TickTime(10160640000));
+        EXPECT_EQ(sequence->GetFrameRect(), (qelcore::geom::RectT<int>{0, 0, 720, 576}));
+        auto video = Query<BE::IVideoTrackGroup>(sequence->GetVideoTrackGroup());
+        EXPECT_EQ(video->GetPixelAspectRatio(), qelmediatypes::kPixelAspectRatio_DVPAL);
+        EXPECT_EQ(video->GetFieldType(), 0);
+        EXPECT_EQ(sequence->GetVideoTrackGroup()->GetTrackCount(), 1u);
+        auto audio = sequence->FindGroup(BE::kMediaType_Audio);
+        ASSERT_EQ(audio->tracks.size(), 1u);
+        EXPECT_EQ(audio->tracks[0]->layout, qelmediatypes::CreateStereoChannelLayout());
+        EXPECT_FALSE(sequence->GetDataTrackGroup().IsEmpty());
+        EXPECT_EQ(Query<BE::ISequenceContent>(masterClip->GetContent())->GetSequence().GetShared(),
+                  f.context->sequence.GetShared());
+    }
 }
 
 TEST_F(SequenceWriteTest, TheFirstVideoClipGivesTheVideoFormat) {

@@ -52,7 +52,7 @@ void SetTime(const std::shared_ptr<BE::model::SequenceImpl>& sequence, const cha
 
 /// What both sides carry: a stereo and a mono track, a submix and the master with their
 /// outputs, track volume and pan, clips with names, a label, gain, volume and pan keys and a
-/// crossfade, effects with their settings, the sequence's points, metadata and markers; and a
+/// crossfade and fades, effects with their settings, the sequence's points, metadata and markers; and a
 /// send, which only the read side carries.
 BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
     b.MediaClip(u"Dialogue A", 20);
@@ -64,7 +64,9 @@ BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
         .AudioTrack(u"Voice", {{u"Voice", 2, 8, 3}}, qelmediatypes::CreateMonoChannelLayout())
         .SubmixTrack(u"Bus")
         .MasterTrack(u"Mix");
-    s.Crossfade(0, 0, "Constant Power", 5.75, 6.25);
+    s.Crossfade(0, 0, "Constant Power", 5.75, 6.25)
+        .Transition(0, 1, false, "Constant Power", 11.5, 12.0)
+        .Transition(1, 0, true, "Constant Power", 2.0, 2.5);
     auto volume = b.Volume(1);
     volume->params[1]->floatKeys = {Key(0.0f, tbs::testsupport::kUnityVolumeLevel),
                                     Key(2.0f, tbs::testsupport::kUnityVolumeLevel * 0.5f)};
@@ -231,6 +233,10 @@ TEST(SequenceRoundTrip, ASequenceComesBackAsItWasButForTheListedDifferences) {
                       << (after.contains(at) ? after[at].dump() : "-");
     }
     EXPECT_FALSE(differences.empty()) << "the listed differences are expected to show";
+    // The packet may only gain: what it held comes back.
+    const std::string packet = after["properties"]["Seq.Metadata"].value("value", "");
+    EXPECT_NE(packet.find("Fixture</rdf:li>"), std::string::npos) << packet;
+    EXPECT_NE(packet.find("Intro"), std::string::npos) << packet;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "be/Action.h"
 #include "be/LabelColors.h"
 #include "frame/StaticConstants.h"
+#include "qelcore/CallLog.h"
 #include "qelaudiofilters/AudioFilterIDs.h"
 #include "support/ProjectBuilder.h"
 #include "support/TranslationFixtures.h"
@@ -243,6 +244,23 @@ TEST_F(ClipWriteTest, AVideoClipGoesToItsVideoTrackAtItsStartFrameWithoutItsAudi
     EXPECT_EQ(item->childClip->name, u"");
     EXPECT_FALSE(LabelHue(item));
     EXPECT_EQ(WriteVideoClipTrack(nullptr, context, Sequence(), VideoTrack(1)), 1);
+}
+
+// The insert names the clip's own track by its media's index and gives the other media's 0.
+TEST_F(ClipWriteTest, TheInsertNamesTheTrackOfTheClipsMediaAndZeroForTheOther) {
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent>(EditClip(kVoice)->GetVolume())->SetParameter(1, 1.0f);
+    {
+        tbsdk::InterfacePtr<tbses::IEditVideoTrack> track(session.EditSide().GetVideoTrack(0));
+        tbsdk::InterfacePtr<tbses::IEditVideoClip> clip(track->GetClip(0));
+        clip->SetFileIndex(kFilm);
+    }
+    qelcore::testing::ClearCallLog();
+    ASSERT_EQ(WriteAudio(1, 0), 0);
+    ASSERT_EQ(WriteVideoClipTrack(QueryVideoClip(), context, Sequence(), VideoTrack(1)), 0);
+    const auto calls = qelcore::testing::GetCallLog("BE::ISequenceEditor::CreatePlaceSelectionAction");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "BE::ISequenceEditor::CreatePlaceSelectionAction(0, 0, 1, media type 2)");
+    EXPECT_EQ(calls[1], "BE::ISequenceEditor::CreatePlaceSelectionAction(0, 1, 0, media type 1)");
 }
 
 TEST_F(ClipWriteTest, PropertiesNeedASessionClipAndAClipItem) {

@@ -216,6 +216,36 @@ TEST_F(RenderedFileClipTest, WithoutTheExpandedStartTheClipRunsFromZeroForTheIte
     EXPECT_EQ(item->childClip->clip->GetMediaEnd(), Seconds(8));
 }
 
+TEST_F(RenderedFileClipTest, AMultichannelClipRoutesEachContentToTheChannelOfItsIndex) {
+    // A stereo clip takes the file's channels one to one. A multichannel clip feeds clip
+    // channel k from content k: the file's one content goes to channel 0 (its channels in
+    // turn, the last stays), and channel 1 keeps its own channel of the file.
+    const auto path = WriteWave(dir, "routed.wav", 4);
+    ASSERT_FALSE(path.empty());
+    const struct {
+        MF::AudioChannelType type;
+        std::vector<uint64_t> sources;  // source channel per clip channel
+    } cases[] = {
+        {MF::kAudioChannelType_Stereo, {0, 1}},
+        {MF::kAudioChannelType_MultiChannel, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Renew();
+        oldClip->channelType = c.type;
+        Replace(path, Options(0, true));
+        ASSERT_GE(RunCompound(), 0);
+        EXPECT_EQ(oldClip->GetAudioChannelType(), c.type);
+        for (uint32_t ch = 0; ch < c.sources.size(); ++ch) {
+            InterfaceRef<BE::IContent> content;
+            uint64_t source = BE::IAudioClip::kUnroutedChannel;
+            oldClip->GetChannelSource(ch, content, source);
+            EXPECT_EQ(content.Get(), item->childClip->masterClip->GetContent().Get()) << ch;
+            EXPECT_EQ(source, c.sources[ch]) << ch;
+        }
+    }
+}
+
 TEST_F(RenderedFileClipTest, WhatTheFileHoldsIsNeutralisedAsTheOptionsSay) {
     const auto path = WriteWave(dir, "mix.wav", 4);
     ASSERT_FALSE(path.empty());

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include <tbs/Abort.h>
@@ -330,34 +328,19 @@ TEST_F(ClipAudioRenderTest, RendersThatMakeNoFileNeverAnswerDone) {
     EXPECT_TRUE(OutFiles().empty());
 }
 
-/// A progress whose first block update hands over to another thread and waits there until
-/// that thread has raised the abort on the token.
+/// A progress whose first block update keeps polling the token, as the render does, until
+/// another thread has raised the abort. Nothing but the token carries the abort across, so a
+/// token that is not safe to share between threads shows up under the thread sanitizer.
 class HandOverProgress : public TokenProgress {
 public:
     bool UpdateProgress(uint64_t position) override {
-        if (!handedOver_.exchange(true)) {
-            std::unique_lock lock(mutex_);
-            updating_ = true;
-            changed_.notify_all();
-            changed_.wait_for(lock, std::chrono::seconds(30), [this] { return token->GetAbort(); });
+        if (!updating.exchange(true)) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!token->GetAbort() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         }
         return TokenProgress::UpdateProgress(position);
     }
-    void WaitUntilUpdating() {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return updating_; });
-    }
-    void Abort() {
-        std::lock_guard lock(mutex_);
-        token->RequestAbort();
-        changed_.notify_all();
-    }
-
-private:
-    std::atomic<bool> handedOver_{false};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool updating_ = false;
+    std::atomic<bool> updating{false};
 };
 
 TEST_F(ClipAudioRenderTest, AbortFromAnotherThreadStopsALongRenderOnTheMainThread) {
@@ -367,8 +350,8 @@ TEST_F(ClipAudioRenderTest, AbortFromAnotherThreadStopsALongRenderOnTheMainThrea
     auto handOver = qelcore::classref::MakeObject<HandOverProgress>();
     context->progress = qelcore::classref::RefTo<BE::IProgress>(handOver);
     std::thread canceller([&] {
-        handOver->WaitUntilUpdating();
-        handOver->Abort();
+        while (!handOver->updating) std::this_thread::yield();
+        handOver->token->RequestAbort();
     });
     EXPECT_EQ(Render(item), 8);
     canceller.join();

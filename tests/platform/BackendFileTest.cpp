@@ -87,6 +87,13 @@ ProjectBuilder FullProject(const std::u16string& path) {
     return b;
 }
 
+/// The text of `builder`'s project after `edit` changed its JSON.
+std::string Edited(const ProjectBuilder& builder, const std::function<void(nlohmann::json&)>& edit) {
+    auto doc = nlohmann::json::parse(BE::model::ProjectToJSON(*builder.Impl()));
+    edit(doc);
+    return doc.dump(1, '\t');
+}
+
 TEST_F(BackendFileTest, SavedProjectOpensAgainUnchanged) {
     const auto path = PathOf("full.sproj");
     std::string before;
@@ -160,6 +167,191 @@ TEST_F(BackendFileTest, SavedProjectOpensAgainUnchanged) {
     // New objects get ids above every id read.
     auto fresh = BE::ProjectItemFactory::CreateBinProjectItem(u"new");
     EXPECT_GT(Query<BE::INode>(fresh)->GetNodeID(), Query<BE::INode>(item)->GetNodeID());
+}
+
+// What edits set on clip uses, sequences and groups beyond the basic fields comes back after a
+// save and an open: each row reads one field; the saved project reads it as set, the opened
+// one as the saved one did.
+TEST_F(BackendFileTest, ClipUseAndSequenceFieldsSurviveSaveAndOpen) {
+    using namespace BE::model;
+    const auto path = PathOf("fields.sproj");
+    struct Parts {
+        std::shared_ptr<ProjectImpl> project;
+        std::shared_ptr<SequenceImpl> sequence;
+        std::shared_ptr<ClipImpl> first, second, master;
+        std::shared_ptr<ChildClipImpl> firstChild, secondChild;
+    };
+    const auto partsOf = [](const std::shared_ptr<ProjectImpl>& project) {
+        Parts p{project, project->Sequences().at(0), {}, {}, {}, {}, {}};
+        const auto& items = p.sequence->FindGroup(BE::kMediaType_Audio)->tracks.at(0)->items;
+        p.firstChild = items.at(0)->childClip;
+        p.secondChild = items.at(1)->childClip;
+        p.first = p.firstChild->clip;
+        p.second = p.secondChild->clip;
+        for (const auto& mc : project->MasterClips())
+            if (mc->name == u"B") p.master = mc->clips.at(BE::kMediaType_Audio);
+        return p;
+    };
+    const auto contentName = [](const Parts& p,
+                                const BE::InterfaceRef<BE::IContent>& content) -> std::string {
+        for (const auto& mc : p.project->MasterClips())
+            if (content && mc->content.get() == ImplOf<ContentImpl>(content).get())
+                return qelcore::string::UTF16to8(mc->name);
+        return content ? "?" : "none";
+    };
+    struct Row {
+        const char* name;
+        std::function<std::string(const Parts&)> read;
+    };
+    const Row rows[] = {
+        {"channel type", [](const Parts& p) { return std::to_string(p.first->GetAudioChannelType()); }},
+        {"start offset", [](const Parts& p) { return std::to_string(p.first->GetStartOffset().GetTicks()); }},
+        {"64-bit number", [](const Parts& p) { return std::to_string(p.first->GetNumber()); }},
+        {"master clip's own clip",
+         [](const Parts& p) {
+             return std::to_string(p.master->GetNumber()) + " " +
+                    std::to_string(p.master->GetStartOffset().GetTicks());
+         }},
+        {"channel sources",
+         [&](const Parts& p) {
+             std::string out;
+             for (uint32_t c = 0; c < p.first->GetChannelCount(); ++c) {
+                 BE::InterfaceRef<BE::IContent> content;
+                 uint64_t channel = 1234;
+                 p.first->GetChannelSource(c, content, channel);
+                 out += contentName(p, content) + ":" + std::to_string(channel) + " ";
+             }
+             return out;
+         }},
+        {"referred child clip",
+         [](const Parts& p) {
+             const auto referred = p.secondChild->GetReferredChildClip();
+             return std::string(
+                 referred.GetShared() == Ref<BE::IChildClip>(p.firstChild).GetShared() ? "first" : "other");
+         }},
+        {"sequence VR configuration",
+         [](const Parts& p) {
+             const auto vr = p.sequence->GetVideoRenderConfiguration();
+             return std::to_string(vr.projection) + "," + std::to_string(vr.horizontalCapture) + "," +
+                    std::to_string(vr.verticalView) + "," + std::to_string(vr.reserved) + "," +
+                    qelcore::string::UTF16to8(vr.text);
+         }},
+        {"pixel aspect ratio",
+         [](const Parts& p) {
+             const auto par = p.sequence->GetPixelAspectRatio();
+             return std::to_string(par.GetNumerator()) + "/" + std::to_string(par.GetDenominator());
+         }},
+    };
+    std::vector<std::string> defaults, saved;
+    {
+        ProjectBuilder b(path);
+        b.Sequence(u"Main")
+            .AudioTrack(u"A1", {{u"A", 0, 10}, {u"B", 12, 20}})
+            .VideoTrack(u"V1", {{u"A", 0, 10}});
+        const auto p = partsOf(b.Impl());
+        for (const auto& row : rows) defaults.push_back(row.read(p));
+
+        p.first->SetChannelType(3);
+        p.first->startOffset = ProjectBuilder::Seconds(2.5);
+        p.first->number = (uint64_t(1) << 40) + 3;
+        p.master->number = 1;
+        p.master->startOffset = ProjectBuilder::Seconds(-1);
+        // Channel 1 from channel 0 of another master clip's content; channel 0 keeps its own.
+        auto source = Ref<BE::IAudioClip>(p.first)->CreateSetChannelSourceAction(
+            Ref<BE::IContent>(p.master->content), 0, 1);
+        BE::InterfaceRef<qelcore::classref::UnknownBase> out;
+        ASSERT_GE(Query<BE::IExecutor>(b.Project())->Execute(source, out), 0);
+        p.secondChild->referred = p.firstChild;
+        p.sequence->vrConfiguration = {1, 360, 180, 90, 60, 2, -7, u"stéréo"};
+        p.sequence->FindGroup(BE::kMediaType_Video)->pixelAspectRatio =
+            qelmediatypes::kPixelAspectRatio_DVNTSC;
+        for (const auto& row : rows) saved.push_back(row.read(p));
+        ASSERT_EQ(b.Project()->Save(path, true, {}, 1, 0), 0);
+    }
+    InterfaceRef<BE::IProject> opened;
+    ASSERT_EQ(BE::GetBackend()->OpenProject(path, {}, opened), 0);
+    const auto p = partsOf(ImplOf<ProjectImpl>(opened));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_NE(saved[i], defaults[i]);
+        EXPECT_EQ(rows[i].read(p), saved[i]);
+    }
+    // And the opened project writes the same file again.
+    const auto again = PathOf("again.sproj");
+    ASSERT_EQ(opened->Save(again, false, {}, 1, 0), 0);
+    EXPECT_EQ(Read(again), Read(path));
+}
+
+// References of the new fields are checked like the others: a file naming what it does not
+// hold, or clips that refer to each other in a circle, opens nothing; a project whose file
+// would be refused so is not saved.
+TEST_F(BackendFileTest, DanglingClipReferencesAreRefused) {
+    using nlohmann::json;
+    const auto path = PathOf("refs.sproj");
+    ProjectBuilder b(path);
+    b.Sequence(u"Main").AudioTrack(u"A1", {{u"A", 0, 10}, {u"B", 12, 20}}).ChannelSources(0, 0, {1, 0});
+    auto child = [](json& d, int item) -> json& {
+        return d["sequences"][0]["groups"][0]["tracks"][0]["items"][item]["childClip"];
+    };
+    const json first = nlohmann::json::parse(BE::model::ProjectToJSON(*b.Impl()));
+    const uint64_t firstId = first["sequences"][0]["groups"][0]["tracks"][0]["items"][0]["childClip"]["id"];
+    const uint64_t secondId = first["sequences"][0]["groups"][0]["tracks"][0]["items"][1]["childClip"]["id"];
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"referred child clip no item holds",
+         Edited(b, [&](json& d) { child(d, 1)["referredChildClip"] = 999999999; }),
+         "refers to child clip 999999999, which the file does not hold"},
+        {"circle of referrals",
+         Edited(b,
+                [&](json& d) {
+                    child(d, 0)["referredChildClip"] = secondId;
+                    child(d, 1)["referredChildClip"] = firstId;
+                }),
+         "refer to each other in a circle"},
+        {"channel source content not held",
+         Edited(b, [&](json& d) { child(d, 0)["clip"]["channelSources"][0]["content"] = 999999999; }),
+         "refers to content 999999999, which the file does not hold"},
+        {"more channel sources than channels",
+         Edited(b,
+                [&](json& d) {
+                    child(d, 0)["clip"]["channelSources"].push_back({{"content", 0}, {"channel", 0}});
+                }),
+         "more channel sources than"},
+        {"channel type past 32 bits",
+         Edited(b, [&](json& d) { child(d, 0)["clip"]["channelType"] = 1ull << 32; }),
+         "\"channelType\" is out of range"},
+        {"number below 0", Edited(b, [&](json& d) { child(d, 0)["clip"]["number"] = -1; }),
+         "\"number\" is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(path, c.text);
+        std::shared_ptr<BE::model::ProjectImpl> project;
+        std::string error;
+        EXPECT_EQ(BE::model::LoadProjectFile(path, project, &error), qelcore::codes::kGeneralFailure);
+        EXPECT_FALSE(project);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+
+    // Saving: a referred child clip on no track of the project, or a channel taken from a
+    // content no master clip of the project holds, fails the save and keeps the old file.
+    Write(path, "old");
+    auto stray = qelcore::classref::MakeObject<BE::model::ChildClipImpl>();
+    auto second =
+        b.Impl()->Sequences().at(0)->FindGroup(BE::kMediaType_Audio)->tracks.at(0)->items.at(1)->childClip;
+    second->referred = stray;
+    std::string error;
+    EXPECT_LT(BE::model::SaveProjectFile(*b.Impl(), path, {}, &error), 0);
+    EXPECT_NE(error.find("refers to a child clip no track item"), std::string::npos) << error;
+    second->referred = nullptr;
+    second->clip->channelSources = {{qelcore::classref::MakeObject<BE::model::ContentImpl>(), 0}};
+    EXPECT_LT(BE::model::SaveProjectFile(*b.Impl(), path, {}, &error), 0);
+    EXPECT_NE(error.find("a content the project file does not keep"), std::string::npos) << error;
+    EXPECT_EQ(Read(path), "old");
 }
 
 // A crossfade is one transition object, the tail of one item and the head of the next.
@@ -267,13 +459,6 @@ TEST_F(BackendFileTest, BadFilesAnswerNegativeCodes) {
     }
     InterfaceRef<BE::IProject> project;
     EXPECT_LT(BE::GetBackend()->OpenProject(PathOf("missing.sproj"), {}, project), 0);
-}
-
-/// The text of `builder`'s project after `edit` changed its JSON.
-std::string Edited(const ProjectBuilder& builder, const std::function<void(nlohmann::json&)>& edit) {
-    auto doc = nlohmann::json::parse(BE::model::ProjectToJSON(*builder.Impl()));
-    edit(doc);
-    return doc.dump(1, '\t');
 }
 
 TEST_F(BackendFileTest, RefusedFilesSayWhyAndLoadNothing) {

@@ -140,6 +140,9 @@ const ListedDifference kListedDifferences[] = {
      "the read side reads a track's sends into the session, the write side never "
      "writes them"},
     {"/properties/Seq.Metadata/value", "the packet gains the marker tracks the read side writes into it"},
+    {"/vr",
+     "the write side builds every sequence with its default VR configuration (360 by 180 capture, "
+     "108 by 108 view); the fixture's sequence keeps the back end's empty one"},
 };
 
 /// The audio group and the sequence's own fields, identities dropped and track ids replaced by

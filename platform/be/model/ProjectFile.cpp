@@ -53,6 +53,18 @@ json ClipToJSON(const ClipImpl& c) {
                 {"speed", c.speed}, {"reversed", c.reversed}, {"channels", c.channelCount}, {"gain", c.gain},
                 {"frameRate", c.frameRate.GetTicks()}});
     WriteClipExtras(c, out);
+    // Fields of audio clips that edits set, written only when set, so files of clips that
+    // never had them read as before.
+    if (c.number != 0) out["number"] = c.number;
+    if (c.channelType) out["channelType"] = *c.channelType;
+    if (c.startOffset != TickTime(0)) out["startOffset"] = c.startOffset.GetTicks();
+    if (!c.channelSources.empty()) {
+        json sources = json::array();
+        for (const auto& source : c.channelSources)
+            sources.push_back(
+                {{"content", source.content ? source.content->GetNodeID() : 0}, {"channel", source.channel}});
+        out["channelSources"] = sources;
+    }
     return out;
 }
 
@@ -95,6 +107,7 @@ json TrackToJSON(const TrackImpl& t) {
         json child = NodeJSON(cc);
         child.update({{"name", UTF16to8(cc.name)}, {"masterClip", cc.masterClip ? cc.masterClip->GetNodeID() : 0},
                       {"clip", ClipToJSON(*cc.clip)}});
+        if (cc.referred) child["referredChildClip"] = cc.referred->GetNodeID();
         item.update({{"start", i->start.GetTicks()}, {"end", i->end.GetTicks()}, {"enabled", i->enabled},
                      {"childClip", child}, {"chainId", i->chain->GetNodeID()},
                      {"chainProperties", PropertiesToJSON(*i->chain)}, {"components", ComponentsToJSON(*i->chain)}});
@@ -120,11 +133,25 @@ json SequenceToJSONValue(const SequenceImpl& s) {
     out.update({{"name", UTF16to8(s.name)}, {"guid", s.guid.AsString()}, {"videoRate", s.videoRate.GetTicks()},
                 {"audioRate", s.audioRate.GetTicks()}, {"width", s.width}, {"height", s.height},
                 {"lastTrackId", s.lastTrackId}, {"groups", json::array()}, {"markers", json::array()}});
+    if (s.vrConfiguration != MF::VRConfiguration{}) {
+        const auto& vr = s.vrConfiguration;
+        out["vr"] = {{"projection", vr.projection},
+                     {"horizontalCapture", vr.horizontalCapture},
+                     {"verticalCapture", vr.verticalCapture},
+                     {"horizontalView", vr.horizontalView},
+                     {"verticalView", vr.verticalView},
+                     {"layout", vr.layout},
+                     {"reserved", vr.reserved},
+                     {"text", UTF16to8(vr.text)}};
+    }
     for (const auto& g : s.groups) {
         json group = NodeJSON(*g);
         group.update({{"mediaType", g->mediaType}, {"frameRate", g->frameRate.GetTicks()}, {"layout", LayoutToJSON(g->layout)},
                       {"sampleFormat", g->sampleFormat}, {"width", g->width}, {"height", g->height},
                       {"fieldType", g->fieldType}, {"tracks", json::array()}});
+        if (g->pixelAspectRatio != qelmediatypes::kPixelAspectRatio_Square)
+            group["pixelAspectRatio"] = {g->pixelAspectRatio.GetNumerator(),
+                                         g->pixelAspectRatio.GetDenominator()};
         for (const auto& t : g->tracks) group["tracks"].push_back(TrackToJSON(*t));
         if (g->mediaType == kMediaType_Audio) {
             group["submixes"] = json::array();
@@ -316,6 +343,8 @@ private:
     }
 
     std::shared_ptr<ClipImpl> ClipFromJSON(const json& in, const std::shared_ptr<ContentImpl>& content);
+    /// Channel-source contents and referred child clips, by the ids the file gives them.
+    void ResolveReferences();
     void ComponentsFromJSON(ComponentChainImpl& chain, const json& in);
     std::shared_ptr<TransitionItemImpl> TransitionFromJSON(const json& in);
     /// `transitions` holds the track's transitions read so far, by file id: a crossfade's
@@ -330,6 +359,15 @@ private:
     std::vector<std::pair<Node*, uint64_t>> ids_;
     std::unordered_set<uint64_t> seen_;
     MasterClipsById masterClips_;
+    std::map<uint64_t, std::shared_ptr<ContentImpl>> contents_;
+    std::map<uint64_t, std::shared_ptr<ChildClipImpl>> childClips_;
+    struct PendingSource {
+        std::shared_ptr<ClipImpl> clip;
+        size_t index;
+        uint64_t contentId;
+    };
+    std::vector<PendingSource> pendingSources_;
+    std::vector<std::pair<std::shared_ptr<ChildClipImpl>, uint64_t>> pendingReferred_;
 };
 
 std::shared_ptr<ClipImpl> Reader::ClipFromJSON(const json& in, const std::shared_ptr<ContentImpl>& content) {
@@ -345,7 +383,46 @@ std::shared_ptr<ClipImpl> Reader::ClipFromJSON(const json& in, const std::shared
     c->gain = Single(in, "gain");
     c->frameRate = in.contains("frameRate") ? Ticks(in, "frameRate") : TickTime(TickTime::kUnsetTicks);
     ReadClipExtras(in, *c);
+    if (in.contains("number")) c->number = Integer<uint64_t>(in, "number");
+    if (in.contains("channelType")) c->channelType = Integer<MF::AudioChannelType>(in, "channelType");
+    if (in.contains("startOffset")) c->startOffset = Ticks(in, "startOffset");
+    if (in.contains("channelSources")) {
+        const json& sources = Array(in, "channelSources");
+        if (sources.size() > c->channelCount)
+            Fail("a clip has more channel sources than its " + std::to_string(c->channelCount) + " channels");
+        for (const auto& source : sources) {
+            // The content is found once every master clip is read: it may be a later one's.
+            pendingSources_.push_back({c, c->channelSources.size(), Integer<uint64_t>(source, "content")});
+            c->channelSources.push_back({nullptr, Integer<uint64_t>(source, "channel")});
+        }
+    }
     return c;
+}
+
+void Reader::ResolveReferences() {
+    for (const auto& [clip, index, contentId] : pendingSources_) {
+        if (contentId == 0) continue;
+        auto found = contents_.find(contentId);
+        if (found == contents_.end())
+            Fail("a channel source refers to content " + std::to_string(contentId) +
+                 ", which the file does not hold");
+        clip->channelSources[index].content = found->second;
+    }
+    for (const auto& [child, referredId] : pendingReferred_) {
+        auto found = childClips_.find(referredId);
+        if (found == childClips_.end())
+            Fail("a child clip refers to child clip " + std::to_string(referredId) +
+                 ", which the file does not hold");
+        child->referred = found->second;
+    }
+    // Referrals that come back to where they started would keep their clips alive forever.
+    std::set<const ChildClipImpl*> acyclic;
+    for (const auto& [start, ignored] : pendingReferred_) {
+        std::set<const ChildClipImpl*> path;
+        for (const ChildClipImpl* at = start.get(); at && !acyclic.count(at); at = at->referred.get())
+            if (!path.insert(at).second) Fail("child clips refer to each other in a circle");
+        acyclic.insert(path.begin(), path.end());
+    }
 }
 
 void Reader::ComponentsFromJSON(ComponentChainImpl& chain, const json& in) {
@@ -386,8 +463,10 @@ std::shared_ptr<TrackItemImpl> Reader::TrackItemFromJSON(const json& item, Trans
     i->enabled = Flag(item, "enabled");
     const json& child = Member(item, "childClip");
     i->childClip = MakeObject<ChildClipImpl>();
-    LoadNode(*i->childClip, child);
+    childClips_[LoadNode(*i->childClip, child)] = i->childClip;
     i->childClip->name = WideText(child, "name");
+    if (child.contains("referredChildClip"))
+        pendingReferred_.emplace_back(i->childClip, Integer<uint64_t>(child, "referredChildClip"));
     std::shared_ptr<ContentImpl> content;
     if (const auto masterId = Integer<uint64_t>(child, "masterClip"); masterId != 0) {
         auto mc = masterClips_.find(masterId);
@@ -453,6 +532,18 @@ std::shared_ptr<SequenceImpl> Reader::SequenceFromJSON(const json& in, uint64_t&
     s->width = Integer<int32_t>(in, "width");
     s->height = Integer<int32_t>(in, "height");
     s->lastTrackId = Integer<uint32_t>(in, "lastTrackId");
+    if (in.contains("vr")) {
+        const json& vr = Member(in, "vr");
+        auto& out = s->vrConfiguration;
+        out.projection = Integer<int32_t>(vr, "projection");
+        out.horizontalCapture = Integer<int32_t>(vr, "horizontalCapture");
+        out.verticalCapture = Integer<int32_t>(vr, "verticalCapture");
+        out.horizontalView = Integer<int32_t>(vr, "horizontalView");
+        out.verticalView = Integer<int32_t>(vr, "verticalView");
+        out.layout = Integer<int32_t>(vr, "layout");
+        out.reserved = Integer<int32_t>(vr, "reserved");
+        out.text = WideText(vr, "text");
+    }
     for (const auto& group : Array(in, "groups")) {
         auto g = MakeObject<TrackGroupImpl>();
         LoadNode(*g, group);
@@ -470,6 +561,12 @@ std::shared_ptr<SequenceImpl> Reader::SequenceFromJSON(const json& in, uint64_t&
         if (group.contains("master") && !Member(group, "master").is_null())
             g->master = TrackFromJSON(Member(group, "master"), g);
         if (group.contains("masterChannelValue")) g->masterChannelValue = Integer<uint32_t>(group, "masterChannelValue");
+        if (group.contains("pixelAspectRatio")) {
+            const json& par = Array(group, "pixelAspectRatio");
+            if (par.size() != 2) Fail("\"pixelAspectRatio\" is not a numerator and a denominator");
+            g->pixelAspectRatio.SetValue(IntegerOf<uint32_t>(par[0], "pixelAspectRatio"),
+                                         IntegerOf<uint32_t>(par[1], "pixelAspectRatio"));
+        }
         s->groups.push_back(g);
     }
     for (const auto& marker : Array(in, "markers")) {
@@ -562,7 +659,7 @@ std::shared_ptr<ProjectImpl> Reader::Read(const json& in) {
         if (m.contains("logging")) clip->logging = ClipLoggingFromJSON(m.at("logging"));
         const json& content = Member(m, "content");
         clip->content = MakeObject<ContentImpl>();
-        LoadNode(*clip->content, content);
+        contents_[LoadNode(*clip->content, content)] = clip->content;
         clip->content->name_ = WideText(content, "name");
         clip->content->length_ = Ticks(content, "length");
         clip->content->flag = content.contains("flag") && Flag(content, "flag");
@@ -597,6 +694,7 @@ std::shared_ptr<ProjectImpl> Reader::Read(const json& in) {
         content->sequence = it->second;
     }
     ItemsFromJSON(Member(in, "root"));
+    ResolveReferences();
     for (const auto& log : Array(in, "loadLog")) {
         ProjectLog projectLog;
         for (const auto& e : Array(log, "entries")) {
@@ -624,7 +722,9 @@ std::shared_ptr<ProjectImpl> Reader::Read(const json& in) {
 /// Replaces identities by names in order of first appearance (an object's members in key order).
 class IdentityNamer {
 public:
-    explicit IdentityNamer(std::map<uint64_t, std::string> masterClipNames) : masterClips_(std::move(masterClipNames)) {}
+    IdentityNamer(std::map<uint64_t, std::string> masterClipNames,
+                  std::map<uint64_t, std::string> contentNames)
+        : masterClips_(std::move(masterClipNames)), contents_(std::move(contentNames)) {}
 
     void Rename(json& value) {
         if (value.is_array()) {
@@ -638,7 +738,10 @@ public:
             json& v = member.value();
             if (v.is_number_integer()) {
                 const uint64_t id = v.get<uint64_t>();
-                if (key == "id" || key == "chainId" || key == "sharedId") v = Name(nodes_, id, "node");
+                if (key == "id" || key == "chainId" || key == "sharedId" || key == "referredChildClip")
+                    v = Name(nodes_, id, "node");
+                else if (key == "content" && id != 0)
+                    v = ContentName(id);
                 else if (key == "componentId") v = Name(components_, id, "component");
                 else if ((key == "trackId" || key == "outputTrackId" || key == "targetTrackId") && id != 0)
                     v = Name(tracks_, id, "track");
@@ -662,29 +765,74 @@ private:
         return it == masterClips_.end() ? "master clip outside the sequence" : "master clip " + it->second;
     }
 
+    std::string ContentName(uint64_t id) const {
+        auto it = contents_.find(id);
+        return it == contents_.end() ? "content outside the sequence"
+                                     : "content of master clip " + it->second;
+    }
+
     std::map<uint64_t, std::string> masterClips_;
+    std::map<uint64_t, std::string> contents_;
     std::map<uint64_t, std::string> nodes_, components_, tracks_;
     std::map<std::string, std::string> guids_;
 };
+
+/// Throws unless every channel source names a content the file holds (a master clip's) and
+/// every referred child clip is one of the file's track items': an open would refuse the file.
+void CheckReferences(const ProjectImpl& project) {
+    std::set<const ContentImpl*> contents;
+    for (const auto& clip : project.MasterClips()) contents.insert(clip->content.get());
+    std::set<const ChildClipImpl*> childClips;
+    std::vector<const ClipImpl*> clips;
+    std::vector<const ChildClipImpl*> referring;
+    for (const auto& clip : project.MasterClips())
+        for (const auto& [type, c] : clip->clips) clips.push_back(c.get());
+    for (const auto& s : project.Sequences())
+        for (const auto& g : s->groups) {
+            std::vector<const TrackImpl*> tracks;
+            for (const auto& t : g->tracks) tracks.push_back(t.get());
+            for (const auto& t : g->submixes) tracks.push_back(t.get());
+            if (g->master) tracks.push_back(g->master.get());
+            for (const auto* t : tracks)
+                for (const auto& i : t->items) {
+                    childClips.insert(i->childClip.get());
+                    clips.push_back(i->childClip->clip.get());
+                    if (i->childClip->referred) referring.push_back(i->childClip.get());
+                }
+        }
+    for (const auto* clip : clips)
+        for (const auto& source : clip->channelSources)
+            if (source.content && !contents.count(source.content.get()))
+                throw std::runtime_error("clip " + std::to_string(clip->GetNodeID()) +
+                                         " takes a channel from a content the project file does not keep");
+    for (const auto* child : referring)
+        if (!childClips.count(child->referred.get()))
+            throw std::runtime_error("child clip " + std::to_string(child->GetNodeID()) +
+                                     " refers to a child clip no track item of the project holds");
+}
 
 }  // namespace
 
 std::string SequenceToJSON(const SequenceImpl& sequence, SequenceJSONForm form) {
     json value = SequenceToJSONValue(sequence);
     if (form == SequenceJSONForm::kNormalised) {
-        std::map<uint64_t, std::string> masterClips;
+        std::map<uint64_t, std::string> masterClips, contents;
         for (const auto& g : sequence.groups)
             for (const auto* list : {&g->tracks, &g->submixes})
                 for (const auto& t : *list)
                     for (const auto& i : t->items)
-                        if (i->childClip && i->childClip->masterClip)
-                            masterClips[i->childClip->masterClip->GetNodeID()] = UTF16to8(i->childClip->masterClip->name);
-        IdentityNamer(std::move(masterClips)).Rename(value);
+                        if (i->childClip && i->childClip->masterClip) {
+                            const auto& mc = *i->childClip->masterClip;
+                            masterClips[mc.GetNodeID()] = UTF16to8(mc.name);
+                            if (mc.content) contents[mc.content->GetNodeID()] = UTF16to8(mc.name);
+                        }
+        IdentityNamer(std::move(masterClips), std::move(contents)).Rename(value);
     }
     return Dump(value);
 }
 
 std::string ProjectToJSON(const ProjectImpl& project) {
+    CheckReferences(project);
     json out = NodeJSON(project);
     const auto settings = project.GetSettingsImpl();
     out.update({{"format", kProjectFileFormat}, {"version", kProjectFileVersion}, {"guid", project.GetGUID().AsString()},

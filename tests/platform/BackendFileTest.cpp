@@ -347,6 +347,12 @@ TEST_F(BackendFileTest, DanglingClipReferencesAreRefused) {
     std::string error;
     EXPECT_LT(BE::model::SaveProjectFile(*b.Impl(), path, {}, &error), 0);
     EXPECT_NE(error.find("refers to a child clip no track item"), std::string::npos) << error;
+    auto firstChild = b.Impl()->Sequences().at(0)->FindGroup(BE::kMediaType_Audio)->tracks.at(0)->items.at(0)->childClip;
+    second->referred = firstChild;
+    firstChild->referred = second;
+    EXPECT_LT(BE::model::SaveProjectFile(*b.Impl(), path, {}, &error), 0);
+    EXPECT_NE(error.find("in a circle"), std::string::npos) << error;
+    firstChild->referred = nullptr;
     second->referred = nullptr;
     second->clip->channelSources = {{qelcore::classref::MakeObject<BE::model::ContentImpl>(), 0}};
     EXPECT_LT(BE::model::SaveProjectFile(*b.Impl(), path, {}, &error), 0);

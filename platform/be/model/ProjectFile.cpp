@@ -408,21 +408,26 @@ void Reader::ResolveReferences() {
                  ", which the file does not hold");
         clip->channelSources[index].content = found->second;
     }
+    std::map<const ChildClipImpl*, std::shared_ptr<ChildClipImpl>> referred;
     for (const auto& [child, referredId] : pendingReferred_) {
         auto found = childClips_.find(referredId);
         if (found == childClips_.end())
-            Fail("a child clip refers to child clip " + std::to_string(referredId) +
-                 ", which the file does not hold");
-        child->referred = found->second;
+            Fail("a child clip refers to child clip " + std::to_string(referredId) + ", which the file does not hold");
+        referred[child.get()] = found->second;
     }
-    // Referrals that come back to where they started would keep their clips alive forever.
+    // Referrals that come back to where they started would keep their clips alive forever:
+    // they are refused before any is made.
     std::set<const ChildClipImpl*> acyclic;
-    for (const auto& [start, ignored] : pendingReferred_) {
+    for (const auto& [start, ignored] : referred) {
         std::set<const ChildClipImpl*> path;
-        for (const ChildClipImpl* at = start.get(); at && !acyclic.count(at); at = at->referred.get())
+        for (const ChildClipImpl* at = start; at && !acyclic.count(at);) {
             if (!path.insert(at).second) Fail("child clips refer to each other in a circle");
+            auto next = referred.find(at);
+            at = next == referred.end() ? nullptr : next->second.get();
+        }
         acyclic.insert(path.begin(), path.end());
     }
+    for (const auto& [child, ignored] : pendingReferred_) child->referred = referred.at(child.get());
 }
 
 void Reader::ComponentsFromJSON(ComponentChainImpl& chain, const json& in) {
@@ -805,10 +810,14 @@ void CheckReferences(const ProjectImpl& project) {
             if (source.content && !contents.count(source.content.get()))
                 throw std::runtime_error("clip " + std::to_string(clip->GetNodeID()) +
                                          " takes a channel from a content the project file does not keep");
-    for (const auto* child : referring)
+    for (const auto* child : referring) {
         if (!childClips.count(child->referred.get()))
             throw std::runtime_error("child clip " + std::to_string(child->GetNodeID()) +
                                      " refers to a child clip no track item of the project holds");
+        std::set<const ChildClipImpl*> path;
+        for (const ChildClipImpl* at = child; at; at = at->referred.get())
+            if (!path.insert(at).second) throw std::runtime_error("child clips refer to each other in a circle");
+    }
 }
 
 }  // namespace

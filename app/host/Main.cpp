@@ -119,7 +119,7 @@ int main() {
     const bool renderedOk = host::RunRenderedFileDemo(scratch);
 
     std::puts("tbs-host: the sample's session written back into its project as a new sequence");
-    const bool writeBackOk = host::RunWriteBackDemo();
+    const bool writeBackOk = host::RunWriteBackDemo(scratch);
 
     std::puts("tbs-host: the application is deactivated and activated again");
     qelcore::testing::ClearCallLog();  // the demos above print their own results

@@ -52,7 +52,7 @@ void PrintTrack(const BE::InterfaceRef<BE::ITrack>& track, const char* kind) {
 
 }  // namespace
 
-bool RunWriteBackDemo() {
+bool RunWriteBackDemo(const std::string& scratch) {
     tbs::testsupport::SampleProject sample;
     auto project = sample.Project();
     tbses::MemorySession session;  // outlives the contexts, which hold uses of it
@@ -91,7 +91,7 @@ bool RunWriteBackDemo() {
     for (const auto& warning : write->warnings)
         std::printf("  write-back   warning %s\n", UTF16to8(warning).c_str());
 
-    const auto path = std::filesystem::temp_directory_path() / "tbs-host-write-back.sproj";
+    const auto path = std::filesystem::path(scratch) / "tbs-host-write-back.sproj";
     const int saved = project->Save(qelcore::string::UTF8to16(path.string()), true, {}, 0, 0);
     std::printf("  write-back   project saved with %zu sequences (answer %d)\n",
                 project->GetSequences().size(), saved);

@@ -325,6 +325,17 @@ TEST_F(ClipAudioRenderTest, RendersThatMakeNoFileNeverAnswerDone) {
     EXPECT_EQ(Render(long_, ExactClip(long_, int64_t(1) << 32, 0), "huge.wav"), 1);
     // Into a folder that is not there.
     EXPECT_EQ(Render(item, "missing/a.wav"), 16);
+    // A file-based clip whose audio has no rate: no file, so its in point is not moved either.
+    auto unrated = builder.Sequence(u"Unrated").Rates(kVideoFrame, kSampleFrame);
+    auto noRate = ExactClip(unrated, 100, 10 * kRate);
+    noRate->childClip->clip->frameRate = qelmediatypes::FrameRate(TickTime::kUnsetTicks);
+    EXPECT_EQ(Render(unrated, noRate, "norate.wav"), 1);
+    EXPECT_EQ(noRate->childClip->clip->GetInPoint(), Frames(10 * kRate));
+    // An item that cannot be prepared (no master clip) gives no proxy.
+    auto orphaned = builder.Sequence(u"Orphaned").Rates(kVideoFrame, kSampleFrame);
+    auto orphan = ExactClip(orphaned, 100, 0);
+    orphan->childClip->masterClip = nullptr;
+    EXPECT_EQ(Render(orphaned, orphan, "orphan.wav"), 1);
     EXPECT_TRUE(OutFiles().empty());
 }
 

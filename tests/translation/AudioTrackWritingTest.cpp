@@ -154,7 +154,7 @@ TEST_F(AudioTrackWritingTest, AFailedOutputActionStopsBeforeAnyContent) {
 // frame 0 for 100 frames, file 2 from frame 90), by which one lies on top and by fades.
 TEST_F(AudioTrackWritingTest, OverlapsTrimTheLowerClipOrShareTheCrossfade) {
     struct Range {
-        int64_t in, out, start;
+        double in, out, start;  // frames; a shared odd overlap gives half frames
     };
     struct Case {
         const char* name;
@@ -176,6 +176,11 @@ TEST_F(AudioTrackWritingTest, OverlapsTrimTheLowerClipOrShareTheCrossfade) {
          {.file = 2, .start = 90, .length = 100, .offset = 2000, .fadeIn = 10, .fadeInPartner = 0},
          {1000, 1095, 0},
          {2005, 2100, 95}},
+        {"crossfade of an odd overlap: the start goes to a whole frame, the in point does not",
+         {.file = 1, .start = 0, .length = 100, .offset = 1000, .fadeOut = 9, .fadeOutPartner = 1},
+         {.file = 2, .start = 91, .length = 100, .offset = 2000, .fadeIn = 9, .fadeInPartner = 0},
+         {1000, 1095.5, 0},
+         {2004.5, 2100, 96}},
         {"apart",
          {.file = 1, .start = 0, .length = 100, .offset = 1000},
          {.file = 2, .start = 100, .length = 50},
@@ -195,11 +200,11 @@ TEST_F(AudioTrackWritingTest, OverlapsTrimTheLowerClipOrShareTheCrossfade) {
         for (uint32_t i = 0; i < 2; ++i) {
             WriteClipMasterClipRange(track.Get(), i, fresh.context);
             auto clip = expected[i].first->GetClip(BE::kMediaType_Audio);
-            EXPECT_EQ(clip->GetInPoint(), TickTime(expected[i].second.in * kFrame))
+            EXPECT_EQ(clip->GetInPoint(), TickTime(int64_t(expected[i].second.in * kFrame)))
                 << c.name << " clip " << i;
-            EXPECT_EQ(clip->GetOutPoint(), TickTime(expected[i].second.out * kFrame))
+            EXPECT_EQ(clip->GetOutPoint(), TickTime(int64_t(expected[i].second.out * kFrame)))
                 << c.name << " clip " << i;
-            EXPECT_EQ(fresh.context->insertTime, TickTime(expected[i].second.start * kFrame))
+            EXPECT_EQ(fresh.context->insertTime, TickTime(int64_t(expected[i].second.start * kFrame)))
                 << c.name << " clip " << i;
         }
     }

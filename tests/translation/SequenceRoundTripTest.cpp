@@ -217,6 +217,7 @@ TEST(SequenceRoundTrip, ASequenceComesBackAsItWasButForTheListedDifferences) {
     ASSERT_EQ(tbs::project::WriteFiles(files, project.Project(), clips), 0);
     write->masterClips = clips;
     auto target = project.Project();
+    const int64_t uses = tbses::testing::GetLiveUseCount();
     ASSERT_EQ(tbs::project::WriteSequence(session.Query(), write, target), 0);
 
     const auto form = BE::model::SequenceJSONForm::kNormalised;
@@ -240,6 +241,9 @@ TEST(SequenceRoundTrip, ASequenceComesBackAsItWasButForTheListedDifferences) {
     const std::string packet = after["properties"]["Seq.Metadata"].value("value", "");
     EXPECT_NE(packet.find("Fixture</rdf:li>"), std::string::npos) << packet;
     EXPECT_NE(packet.find("Intro"), std::string::npos) << packet;
+
+    write.reset();
+    EXPECT_EQ(tbses::testing::GetLiveUseCount(), uses) << "every session object the write took is given back";
 }
 
 }  // namespace

@@ -211,4 +211,16 @@ TEST_F(RenderTrackItemsTest, CollectingMediaInfoWarnsWithTheSwitchOffAndRendersW
     EXPECT_EQ(tbs::project::CollectClipMediaInfo({}, context), 1);
 }
 
+TEST_F(RenderTrackItemsTest, ANestedSequenceWithMissingMediaIsNotRendered) {
+    builder.MediaClip(u"Gone", 10);  // its file is not there
+    builder.Sequence(u"Broken").AudioTrack(u"B1", {{u"Gone", 0, 1}}).InProjectTree();
+    main.AudioTrack(u"A2", {{u"Broken", 0, 1}});
+    context->renderTrackItems = true;
+    ASSERT_EQ(tbs::project::CollectClipMediaInfo(Group(), context), 0);
+    EXPECT_FALSE(context->renderedFiles.count(main.ItemRef(1, 0)));
+    EXPECT_TRUE(context->mediaFileIndices.count(u"")) << "it goes over with the empty path";
+    EXPECT_EQ(context->renderedFiles.size(), 3u) << "the other items are rendered";
+    EXPECT_TRUE(context->warnings.empty());
+}
+
 }  // namespace

@@ -101,6 +101,32 @@ TEST_F(CompilerMixerTest, MixesEachClipFromItsInPointWithGainAndVolumeAndNestedS
     EXPECT_EQ(mixer.GetPosition(), TickTime(kSampleFrame * kRate));
 }
 
+TEST_F(CompilerMixerTest, EachClipChannelPlaysTheMediaChannelItsRoutingNames) {
+    const struct {
+        std::vector<int64_t> sources;  // media channel per clip channel, -1 unrouted
+        std::vector<int> expected;     // media channel heard per output, -1 silence
+    } cases[] = {
+        {{0, 1}, {0, 1}},
+        {{1, 0}, {1, 0}},
+        {{0, 0}, {0, 0}},  // one source channel for both outputs
+        {{1, -1}, {1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sources[0] << "," << c.sources[1]);
+        auto sequence = builder.Sequence(u"Routed").Rates(kVideoFrame, kSampleFrame);
+        sequence.AudioTrack(u"R1", {{u"A", 0, 0.1}}).ChannelSources(0, 0, c.sources);
+        ML::CompilerMixer mixer(GroupRenderable(sequence.Build()), TickTime(kSampleFrame),
+                                qelmediatypes::CreateStereoChannelLayout(), TickTime(0),
+                                qelmediatypes::kRenderQuality_High);
+        ASSERT_EQ(mixer.Start(0, {}, qelcore::utility::ImmutableString("Test.Station"), false), 0);
+        const auto out = MixAll(mixer, 2, 8000);
+        ASSERT_EQ(out[0].size(), kRate / 10);
+        for (int64_t n = 0; n < kRate / 10; n += 97)
+            for (size_t o = 0; o < 2; ++o)
+                ASSERT_EQ(out[o][n], c.expected[o] < 0 ? 0.0f : S(size_t(c.expected[o]), n)) << o << " " << n;
+    }
+}
+
 TEST_F(CompilerMixerTest, ChannelsWithoutAudioAreFlaggedSilent) {
     auto sequence = builder.Sequence(u"Mono").Rates(kVideoFrame, kSampleFrame);
     sequence.AudioTrack(u"M1", {{u"B", 0, 0.5}});

@@ -107,13 +107,20 @@ bool PlaceItem(const InterfaceRef<ITrackItem>& item, const std::map<uint32_t, st
     } else {
         return false;
     }
-    for (uint32_t c = 0; c < placed.mediaChannels; ++c) {
+    // The clip's routing picks the media channel of each clip channel (one media channel may
+    // feed several); the track's output assignment then places clip channels on the outputs.
+    for (uint32_t c = 0; c < audioClip->GetChannelCount(); ++c) {
+        InterfaceRef<IContent> source;
+        uint64_t sourceChannel = IAudioClip::kUnroutedChannel;
+        audioClip->GetChannelSource(c, source, sourceChannel);
+        if (sourceChannel >= placed.mediaChannels) continue;  // unrouted, or not in this media
+        const auto media = uint32_t(sourceChannel);
         auto it = assignment.find(c);
         if (it == assignment.end()) {
-            placed.routes.emplace_back(c, c);
+            placed.routes.emplace_back(media, c);
             continue;
         }
-        for (uint32_t out : it->second) placed.routes.emplace_back(c, out);
+        for (uint32_t out : it->second) placed.routes.emplace_back(media, out);
     }
     return bool(placed.read);
 }

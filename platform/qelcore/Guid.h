@@ -3,6 +3,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,7 +39,13 @@ public:
     uint64_t Low() const;
     uint64_t High() const;
 
-    friend bool operator==(const Guid& a, const Guid& b) { return a.bytes_ == b.bytes_; }
+    /// Two word compares, not a memcmp call: every interface query compares ids.
+    friend bool operator==(const Guid& a, const Guid& b) {
+        uint64_t x[2], y[2];
+        std::memcpy(x, a.bytes_.data(), sizeof x);
+        std::memcpy(y, b.bytes_.data(), sizeof y);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+    }
     friend std::strong_ordering operator<=>(const Guid& a, const Guid& b) {
         if (auto c = a.Low() <=> b.Low(); c != 0) return c;
         return a.High() <=> b.High();

@@ -20,11 +20,6 @@ using qelmediatypes::TickTime;
 
 namespace {
 
-template <typename T>
-tbsdk::InterfacePtr<T> Held(T* object) {
-    return tbsdk::InterfacePtr<T>(object);
-}
-
 bool IsTrackOrBus(uint32_t kind) { return kind == kSessionTrackKindAudio || kind == kSessionTrackKindBus; }
 
 TickTime Frames(int64_t frames, const TranslationContext& context) {
@@ -39,7 +34,7 @@ int WriteTrackOutput(tbses::IQueryAudioTrack* sessionTrack, const InterfaceRef<B
     const uint32_t output = sessionTrack->GetOutputTargetId();
     InterfaceRef<BE::ITrack> target = group->GetMasterTrack();
     for (uint32_t j = 0; j < tracks.size(); ++j) {
-        auto candidate = Held(session->GetAudioTrack(j));
+        auto candidate = tbsdk::Hold(session->GetAudioTrack(j));
         if (candidate && candidate->GetId() == output) {
             target = Query<BE::ITrack>(tracks[j]);
             break;
@@ -64,7 +59,7 @@ int WriteTrackClips(tbses::IQueryAudioTrack* sessionTrack, const InterfaceRef<BE
     const uint32_t count = sessionTrack->GetClipCount();
     const bool placeable = !Query<BE::ITrackGroup>(group).IsEmpty();
     for (uint32_t i = 0; i < count; ++i) {
-        auto clip = Held(sessionTrack->GetClip(i));
+        auto clip = tbsdk::Hold(sessionTrack->GetClip(i));
         if (!clip || !placeable) continue;
         WriteClipMasterClipRange(sessionTrack, i, context);
         const int result = WriteAudioClipTrack(clip, context, sequence, track);
@@ -94,7 +89,7 @@ int WriteAudioTracks(const tbsdk::InterfacePtr<tbses::IQuerySession>& session,
     std::vector<InterfaceRef<BE::IAudioTrack>> tracks(count);
     bool complete = count != 0;
     for (uint32_t i = 0; i < count; ++i) {
-        auto sessionTrack = Held(session->GetAudioTrack(i));
+        auto sessionTrack = tbsdk::Hold(session->GetAudioTrack(i));
         if (!sessionTrack) {
             complete = false;
             continue;
@@ -108,7 +103,7 @@ int WriteAudioTracks(const tbsdk::InterfacePtr<tbses::IQuerySession>& session,
     if (!complete) return 1;
 
     for (uint32_t i = 0; i < count; ++i) {
-        auto sessionTrack = Held(session->GetAudioTrack(i));
+        auto sessionTrack = tbsdk::Hold(session->GetAudioTrack(i));
         if (!IsTrackOrBus(sessionTrack->GetKind())) continue;
         if (const int result = WriteTrackOutput(sessionTrack.Get(), tracks[i], session, tracks, group);
             result != 0)
@@ -116,7 +111,7 @@ int WriteAudioTracks(const tbsdk::InterfacePtr<tbses::IQuerySession>& session,
     }
 
     for (uint32_t i = 0; i < count; ++i) {
-        auto sessionTrack = Held(session->GetAudioTrack(i));
+        auto sessionTrack = tbsdk::Hold(session->GetAudioTrack(i));
         if (const int result = WriteTrackContent(sessionTrack.Get(), tracks[i], context, sequence, group);
             result != 0)
             return result;
@@ -169,7 +164,7 @@ void WriteTrackPanner(const InterfaceRef<BE::IAudioTrack>& track, tbses::IQueryA
 
 OutputChannelMap GetSessionOutputChannelMap(tbses::IQueryAudioTrack* sessionTrack) {
     OutputChannelMap map;
-    auto routing = sessionTrack ? Held(sessionTrack->GetChannelRouting())
+    auto routing = sessionTrack ? tbsdk::Hold(sessionTrack->GetChannelRouting())
                                 : tbsdk::InterfacePtr<tbses::IQueryChannelRouting>();
     if (!routing) return map;
     for (uint32_t c = 0; c < sessionTrack->GetChannelCount(); ++c) {
@@ -185,7 +180,7 @@ void WriteMonoTrackPan(const InterfaceRef<BE::IDirectAudioPanProcessor>& panProc
     auto component = Query<BE::IComponent>(panProcessor);
     if (component.IsEmpty() || sessionTrack == nullptr) return;
     auto editor = Query<BE::IComponentParamEditor>(component->GetParamAt(0));
-    auto routing = Held(sessionTrack->GetChannelRouting());
+    auto routing = tbsdk::Hold(sessionTrack->GetChannelRouting());
     if (editor.IsEmpty() || !routing) return;
     const int32_t output = routing->GetOutputChannel(0);
     if (output < 0) return;  // unrouted: no side to pan to
@@ -213,12 +208,12 @@ int WriteTrackContent(tbses::IQueryAudioTrack* sessionTrack, const InterfaceRef<
     }
 
     auto fader = track->GetVolumeComponent();
-    if (auto onOff = Held(sessionTrack->GetOnOff())) WriteBoolParamValue(onOff.Get(), fader);
-    if (auto volume = Held(sessionTrack->GetVolume())) WriteFloatParamFromLane(volume.Get(), context, fader);
+    if (auto onOff = tbsdk::Hold(sessionTrack->GetOnOff())) WriteBoolParamValue(onOff.Get(), fader);
+    if (auto volume = tbsdk::Hold(sessionTrack->GetVolume())) WriteFloatParamFromLane(volume.Get(), context, fader);
 
     // A pan that cannot be written (no panner, or one of another kind) is left as it is; the
     // track's effects, clips and fades are written all the same.
-    if (auto panner = Held(sessionTrack->GetPanner()))
+    if (auto panner = tbsdk::Hold(sessionTrack->GetPanner()))
         WritePannerComponent(panner.Get(), context, track->GetPannerComponent());
 
     int result = WriteTrackEffects(held, context, track);
@@ -231,20 +226,20 @@ void FindOverlappingClips(tbses::IQueryAudioTrack* sessionTrack, uint32_t index,
                           int32_t& next) {
     previous = next = -1;
     if (sessionTrack == nullptr) return;
-    auto clip = Held(sessionTrack->GetClip(index));
+    auto clip = tbsdk::Hold(sessionTrack->GetClip(index));
     if (!clip) return;
     const int64_t start = clip->GetStart();
     const int64_t end = start + clip->GetDuration();
     if (index > 0) {
         const int32_t j = clip->GetFadeInPartner() != -1 ? clip->GetFadeInPartner() : int32_t(index) - 1;
         auto other =
-            j >= 0 ? Held(sessionTrack->GetClip(uint32_t(j))) : tbsdk::InterfacePtr<tbses::IQueryAudioClip>();
+            j >= 0 ? tbsdk::Hold(sessionTrack->GetClip(uint32_t(j))) : tbsdk::InterfacePtr<tbses::IQueryAudioClip>();
         if (other && other->GetStart() + other->GetDuration() > start) previous = j;
     }
     if (index + 1 < sessionTrack->GetClipCount()) {
         const int32_t j = clip->GetFadeOutPartner() != -1 ? clip->GetFadeOutPartner() : int32_t(index) + 1;
         auto other =
-            j >= 0 ? Held(sessionTrack->GetClip(uint32_t(j))) : tbsdk::InterfacePtr<tbses::IQueryAudioClip>();
+            j >= 0 ? tbsdk::Hold(sessionTrack->GetClip(uint32_t(j))) : tbsdk::InterfacePtr<tbses::IQueryAudioClip>();
         if (other && end > other->GetStart()) next = j;
     }
 }
@@ -252,7 +247,7 @@ void FindOverlappingClips(tbses::IQueryAudioTrack* sessionTrack, uint32_t index,
 void WriteClipMasterClipRange(tbses::IQueryAudioTrack* sessionTrack, uint32_t index,
                               const boost::intrusive_ptr<WriteTranslationContext>& context) {
     if (sessionTrack == nullptr || !context) return;
-    auto clip = Held(sessionTrack->GetClip(index));
+    auto clip = tbsdk::Hold(sessionTrack->GetClip(index));
     if (!clip) return;
     auto found = context->masterClips.find(clip->GetFileIndex());
     if (found == context->masterClips.end() || found->second.IsEmpty()) return;
@@ -267,7 +262,7 @@ void WriteClipMasterClipRange(tbses::IQueryAudioTrack* sessionTrack, uint32_t in
     int32_t next = -1;
     FindOverlappingClips(sessionTrack, index, previous, next);
     if (previous != -1) {
-        auto before = Held(sessionTrack->GetClip(uint32_t(previous)));
+        auto before = tbsdk::Hold(sessionTrack->GetClip(uint32_t(previous)));
         const int64_t overlap = before->GetStart() + before->GetDuration() - start;
         if (overlap > 0) {
             TickTime shift = Frames(overlap, *context);
@@ -280,7 +275,7 @@ void WriteClipMasterClipRange(tbses::IQueryAudioTrack* sessionTrack, uint32_t in
         }
     }
     if (next != -1) {
-        auto after = Held(sessionTrack->GetClip(uint32_t(next)));
+        auto after = tbsdk::Hold(sessionTrack->GetClip(uint32_t(next)));
         const int64_t overlap = start + length - after->GetStart();
         if (overlap > 0) {
             const TickTime shift = Frames(overlap, *context);

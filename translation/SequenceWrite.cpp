@@ -26,11 +26,6 @@ using qelmediatypes::TickTime;
 
 namespace {
 
-template <typename T>
-tbsdk::InterfacePtr<T> Held(T* object) {
-    return tbsdk::InterfacePtr<T>(object);
-}
-
 /// What the new sequence is built with.
 struct SessionSequenceSettings {
     qelmediatypes::FrameRate videoFrameDuration{qelmediatypes::TickTime::kTicksPerSecond / 25};
@@ -62,11 +57,11 @@ SessionSequenceSettings ReadSessionSequenceSettings(
     const tbsdk::InterfacePtr<tbses::IQuerySession>& session) {
     SessionSequenceSettings settings;
     if (session->GetVideoTrackCount() != 0) {
-        auto track = Held(session->GetVideoTrack(0));
-        auto clip = track && track->GetClipCount() != 0 ? Held(track->GetClip(0))
+        auto track = tbsdk::Hold(session->GetVideoTrack(0));
+        auto clip = track && track->GetClipCount() != 0 ? tbsdk::Hold(track->GetClip(0))
                                                         : tbsdk::InterfacePtr<tbses::IQueryVideoClip>();
         if (auto format =
-                clip ? Held(clip->GetVideoFormat()) : tbsdk::InterfacePtr<tbses::IQueryVideoFormat>()) {
+                clip ? tbsdk::Hold(clip->GetVideoFormat()) : tbsdk::InterfacePtr<tbses::IQueryVideoFormat>()) {
             settings.frameRect = {0, 0, int(format->GetWidth()), int(format->GetHeight())};
             settings.videoFrameDuration =
                 RatioToTickTime(format->GetRateNumerator(), format->GetRateDenominator());
@@ -96,7 +91,7 @@ int WriteVideoTrackGroup(const tbsdk::InterfacePtr<tbses::IQuerySession>& sessio
     if (Query<BE::IVideoTrackGroup>(group).IsEmpty()) return 1;
     int result = 1;  // no track translated
     for (uint32_t i = 0; i < session->GetVideoTrackCount(); ++i) {
-        auto track = Held(session->GetVideoTrack(i));
+        auto track = tbsdk::Hold(session->GetVideoTrack(i));
         if (!track) continue;
         result = WriteVideoTracks(track, context, sequence, group);
         if (result != 0) return result;
@@ -136,7 +131,7 @@ void SetSequenceTimeProperty(const PropertyKey& key, TickTime time,
 /// Metadata, zero point, in and out points and the edit line.
 void WriteSequenceProperties(const tbsdk::InterfacePtr<tbses::IQuerySession>& session,
                              const InterfaceRef<BE::ISequence>& sequence, TickTime frame) {
-    auto metadata = Held(session->GetMetadata());
+    auto metadata = tbsdk::Hold(session->GetMetadata());
     if (metadata && metadata->GetData() != nullptr) SetSequenceMetadata(ToWString(metadata), sequence);
     const auto at = [frame](int64_t frames) { return TickTime::FromFrames(frames, frame); };
     int64_t zero = 0;
@@ -170,7 +165,7 @@ int CreateSequence(const tbsdk::InterfacePtr<tbses::IQuerySession>& session,
 
     auto factory = qelcore::classref::CreateClassInstanceRef(BE::ids::kSourceFactoryClassID);
     context->sourceFactory = Query<BE::ISourceFactory>(factory);
-    const UTF16String name = ToWString(Held(session->GetName()));
+    const UTF16String name = ToWString(tbsdk::Hold(session->GetName()));
     const SessionSequenceSettings settings = ReadSessionSequenceSettings(session);
     if (context->sourceFactory.IsEmpty()) return 1;
 

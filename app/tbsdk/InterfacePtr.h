@@ -52,4 +52,10 @@ private:
     T* object_ = nullptr;
 };
 
+/// Holds what a session getter handed out (without a use) for as long as the pointer lives.
+template <typename T>
+InterfacePtr<T> Hold(T* object) {
+    return InterfacePtr<T>(object);
+}
+
 }  // namespace tbsdk

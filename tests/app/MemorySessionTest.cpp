@@ -10,10 +10,7 @@ namespace {
 using tbsdk::InterfacePtr;
 using namespace tbses;
 
-template <typename T>
-InterfacePtr<T> Hold(T* object) {
-    return InterfacePtr<T>(object);
-}
+using tbsdk::Hold;
 
 TEST(MemorySession, GainMappingIsInvertible) {
     MemorySession session;

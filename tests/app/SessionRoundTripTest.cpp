@@ -12,10 +12,7 @@ using Json = nlohmann::json;
 using tbsdk::InterfacePtr;
 using namespace tbses;
 
-template <typename T>
-InterfacePtr<T> Hold(T* object) {
-    return InterfacePtr<T>(object);
-}
+using tbsdk::Hold;
 
 Json Text(IQueryString* text) {
     auto held = Hold(text);

@@ -17,7 +17,7 @@
 namespace tbs::testsupport {
 
 /// A session audio clip in session frames.
-struct SessionClipSpec {
+struct SessionClipFields {
     uint32_t file = 1;
     int64_t start = 0;
     int64_t length = 0;
@@ -32,27 +32,27 @@ struct SessionClipSpec {
 
 /// Adds the clip to session track `track` (1-based) as item `item`.
 inline void AddSessionClip(tbses::MemorySession& session, uint32_t track, uint32_t item,
-                           const SessionClipSpec& spec) {
+                           const SessionClipFields& fields) {
     tbsdk::InterfacePtr<tbses::IEditAudioClip> clip(session.Track(track).NewClip(item));
-    clip->SetFileIndex(spec.file);
-    clip->SetStart(spec.start);
-    clip->SetDuration(spec.length);
-    clip->SetSourceOffset(spec.offset);
-    clip->SetStackingOrder(spec.stacking);
+    clip->SetFileIndex(fields.file);
+    clip->SetStart(fields.start);
+    clip->SetDuration(fields.length);
+    clip->SetSourceOffset(fields.offset);
+    clip->SetStackingOrder(fields.stacking);
     // Every clip the read side makes has its volume: gain 1 (parameter 1).
     tbsdk::InterfacePtr<tbses::IEditAudioComponent>(clip->GetVolume())->SetParameter(1, 1.0f);
-    if (spec.fadeIn > 0) {
+    if (fields.fadeIn > 0) {
         tbsdk::InterfacePtr<tbses::IEditFade> fade(clip->GetFadeIn());
         fade->SetStart(0);
-        fade->SetEnd(spec.fadeIn);
+        fade->SetEnd(fields.fadeIn);
     }
-    if (spec.fadeOut > 0) {
+    if (fields.fadeOut > 0) {
         tbsdk::InterfacePtr<tbses::IEditFade> fade(clip->GetFadeOut());
-        fade->SetStart(spec.length - spec.fadeOut);
-        fade->SetEnd(spec.length);
+        fade->SetStart(fields.length - fields.fadeOut);
+        fade->SetEnd(fields.length);
     }
-    if (spec.fadeInPartner >= 0) clip->SetFadeInPartner(uint32_t(spec.fadeInPartner));
-    if (spec.fadeOutPartner >= 0) clip->SetFadeOutPartner(uint32_t(spec.fadeOutPartner));
+    if (fields.fadeInPartner >= 0) clip->SetFadeInPartner(uint32_t(fields.fadeInPartner));
+    if (fields.fadeOutPartner >= 0) clip->SetFadeOutPartner(uint32_t(fields.fadeOutPartner));
 }
 
 /// A session track of a kind (1 audio, 2 bus, 3 master) and channel count.

@@ -14,7 +14,7 @@ using qelcore::classref::Query;
 using qelmediatypes::TickTime;
 using tbs::testsupport::AddSessionClip;
 using tbs::testsupport::AddSessionTrack;
-using tbs::testsupport::SessionClipSpec;
+using tbs::testsupport::SessionClipFields;
 
 constexpr int64_t kFrame = TickTime::kTicksPerSecond / 48000;
 
@@ -158,7 +158,7 @@ TEST_F(AudioTrackWritingTest, OverlapsTrimTheLowerClipOrShareTheCrossfade) {
     };
     struct Case {
         const char* name;
-        SessionClipSpec first, second;
+        SessionClipFields first, second;
         Range firstRange, secondRange;
     } cases[] = {
         {"second on top",

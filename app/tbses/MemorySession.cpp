@@ -48,14 +48,28 @@ bool SessionControls::IsNull(const char* getter) {
     return bare && nullGetters.count(bare + 2);
 }
 
+SessionObject::~SessionObject() { delete log_.load(); }
+
+SessionObject::CallLog& SessionObject::Log() const {
+    CallLog* log = log_.load(std::memory_order_acquire);
+    if (log) return *log;
+    auto made = std::make_unique<CallLog>();
+    if (log_.compare_exchange_strong(log, made.get(), std::memory_order_acq_rel)) return *made.release();
+    return *log;  // another thread made it first
+}
+
 std::vector<std::string> SessionObject::GetCallLog() const {
-    std::lock_guard lock(logMutex_);
-    return log_;
+    CallLog* log = log_.load(std::memory_order_acquire);
+    if (!log) return {};
+    std::lock_guard lock(log->mutex);
+    return log->entries;
 }
 
 void SessionObject::ClearCallLog() {
-    std::lock_guard lock(logMutex_);
-    log_.clear();
+    CallLog* log = log_.load(std::memory_order_acquire);
+    if (!log) return;
+    std::lock_guard lock(log->mutex);
+    log->entries.clear();
 }
 
 std::string SessionObject::Show(const char16_t* text) {
@@ -63,8 +77,9 @@ std::string SessionObject::Show(const char16_t* text) {
 }
 
 void SessionObject::Record(std::string entry) const {
-    std::lock_guard lock(logMutex_);
-    log_.push_back(std::move(entry));
+    CallLog& log = Log();
+    std::lock_guard lock(log.mutex);
+    log.entries.push_back(std::move(entry));
 }
 
 void MemoryString::SetText(const char16_t* text) {

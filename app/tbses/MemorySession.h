@@ -53,6 +53,7 @@ struct SessionControls {
 class SessionObject : public CountedObject {
 public:
     explicit SessionObject(SessionControls* controls = nullptr) : controls_(controls) {}
+    ~SessionObject() override;
     std::vector<std::string> GetCallLog() const;
     void ClearCallLog();
 
@@ -102,8 +103,14 @@ private:
     static int Show(bool value) { return value ? 1 : 0; }
     void Record(std::string entry) const;
 
-    mutable std::mutex logMutex_;
-    mutable std::vector<std::string> log_;
+    struct CallLog {
+        std::mutex mutex;
+        std::vector<std::string> entries;
+    };
+    /// The log, made on the first entry: a session holds many objects and few ever log.
+    CallLog& Log() const;
+
+    mutable std::atomic<CallLog*> log_{nullptr};
 };
 
 #define TBSES_COUNTED                         \

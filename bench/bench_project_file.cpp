@@ -12,19 +12,13 @@
 
 #include "be/model/ProjectFile.h"
 #include "be/model/SequenceModel.h"
+#include "ScratchDir.h"
 
 namespace {
 
 using nlohmann::json;
 
-const std::filesystem::path& Dir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("tbs-bench-project-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+const std::filesystem::path& Dir() { return ScratchDir("project"); }
 
 std::string PathOf(const std::string& name) { return (Dir() / name).string(); }
 

@@ -20,6 +20,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "RunTimesReporter.h"
+#include "ScratchDir.h"
 #include "be/AudioRenderable.h"
 #include "be/Project.h"
 #include "be/SequenceEditing.h"
@@ -44,14 +45,7 @@ constexpr int64_t kSampleFrameTicks = TickTime::kTicksPerSecond / kRate;
 constexpr int32_t kSampleType24 = 4;
 constexpr int32_t kSampleTypeFloat = 6;
 
-const std::filesystem::path& Dir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("tbs-bench-render-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+const std::filesystem::path& Dir() { return ScratchDir("render"); }
 
 std::string PathOf(const std::string& name) { return (Dir() / name).string(); }
 qelcore::UTF16String WidePathOf(const std::string& name) { return qelcore::string::UTF8to16(PathOf(name)); }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "RunTimesReporter.h"
+#include "ScratchDir.h"
 #include "rendering/WaveFile.h"
 
 namespace {
@@ -38,14 +39,7 @@ const std::vector<float>& Signal() {
     return signal;
 }
 
-const std::filesystem::path& Dir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("tbs-bench-wave-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+const std::filesystem::path& Dir() { return ScratchDir("wave"); }
 
 std::filesystem::path PathOf(const char* name) { return Dir() / name; }
 

@@ -3,6 +3,7 @@
 #include <tbs/project/VolumeTranslation.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "be/ComponentEditing.h"
 #include "frame/StaticConstants.h"
@@ -114,30 +115,34 @@ bool IsPrecededByVolumeComponent(const InterfaceRef<BE::IComponent>& component,
     return false;
 }
 
-bool HasTimeVaryingComponentParams(const ComponentOwnerRef& owner) {
+namespace {
+
+// Whether `test` holds for a parameter of the owner's chain; no answer when the owner has no chain.
+template <typename Test>
+std::optional<bool> AnyChainParam(const ComponentOwnerRef& owner, Test test) {
     std::vector<InterfaceRef<BE::IComponent>> components;
-    if (!GetChainComponents(owner, components)) return false;
+    if (!GetChainComponents(owner, components)) return std::nullopt;
     for (const auto& component : components) {
         if (component.IsEmpty()) continue;
         std::vector<InterfaceRef<BE::IComponentParam>> params;
         component->GetParams(params);
         for (const auto& param : params)
-            if (!param.IsEmpty() && !param->IsConstant()) return true;
+            if (test(param)) return true;
     }
     return false;
 }
 
+}  // namespace
+
+bool HasTimeVaryingComponentParams(const ComponentOwnerRef& owner) {
+    return AnyChainParam(owner, [](const auto& param) { return !param.IsEmpty() && !param->IsConstant(); })
+        .value_or(false);
+}
+
 bool CheckAllComponentParams(const ComponentOwnerRef& owner) {
-    std::vector<InterfaceRef<BE::IComponent>> components;
-    if (!GetChainComponents(owner, components)) return false;
-    for (const auto& component : components) {
-        if (component.IsEmpty()) continue;
-        std::vector<InterfaceRef<BE::IComponentParam>> params;
-        component->GetParams(params);
-        for (const auto& param : params)
-            if (param.IsEmpty() || !param->HasCurrentValueHandle()) return false;
-    }
-    return true;
+    const auto lacking =
+        AnyChainParam(owner, [](const auto& param) { return param.IsEmpty() || !param->HasCurrentValueHandle(); });
+    return lacking.has_value() && !*lacking;
 }
 
 bool IsComponentBypassed(const InterfaceRef<BE::IComponent>& component) {

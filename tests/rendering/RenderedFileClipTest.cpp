@@ -272,7 +272,9 @@ TEST_F(RenderedFileClipTest, WhatTheFileHoldsIsNeutralisedAsTheOptionsSay) {
         EXPECT_EQ(unity(channelVolume->params[2]->floatValue), c.reset);
         EXPECT_EQ(item->panner->params[0]->floatKeys.empty() && item->panner->params[0]->floatValue == 0.5f,
                   c.reset);
-        std::vector<std::shared_ptr<BE::model::ComponentImpl>> left = {volume, channelVolume};
+        std::vector<std::shared_ptr<BE::model::ComponentImpl>> left;
+        left.push_back(volume);
+        left.push_back(channelVolume);
         if (!c.effectRemoved) left.push_back(effect);
         EXPECT_EQ(item->chain->components, left);
         EXPECT_EQ(project::GetSkipZnwTranslation(ItemProperties()), c.effectRemoved);

@@ -72,7 +72,8 @@ UTF16String ContentKey(const BE::IAudioRenderable& renderable) {
     return qelcore::string::AsciiToUTF16(qelcore::utility::GetHashResult(state).AsString());
 }
 
-bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
+/// C0, DEL and C1: none of them belongs in a file name.
+bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 constexpr const char* kWarningCreatingFolderFailed =
     "$$$/KdProjNative/Translation/FileInfoTranslation/WarningCreatingFolderFailed=Failed to create render destination "

@@ -93,6 +93,8 @@ TEST(RenderedMediaPath, LongAndOddNamesAreBoundedWholeCharacters) {
     EXPECT_EQ(safe[0], u'_');
     EXPECT_LE(qelcore::string::UTF16to8(safe).size(), tbs::project::kMaxRenderNamePartBytes);
     EXPECT_EQ(tbs::project::MakeSafeFileNamePart(std::u16string(u"a\0b\\c", 5)), u"a_b_c");
+    // Control characters of both ranges and DEL go; their neighbours stay.
+    EXPECT_EQ(tbs::project::MakeSafeFileNamePart(u"\u001f ~\u007f\u0080\u0085\u009f\u00a0"), u"_ ~____\u00a0");
     EXPECT_EQ(tbs::project::MakeSafeFileNamePart(u"x\U0001F600"), u"x\U0001F600");  // pairs kept
     EXPECT_EQ(tbs::project::MakeSafeFileNamePart(u".."), u"_.");
 }

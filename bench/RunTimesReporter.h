@@ -9,10 +9,13 @@
 
 /// The console reporter, keeping each run's time per iteration so that a program can print
 /// its rows against their floors after the table.
+/// "met" or "missed", printed beside a goal's figure.
+inline const char* MetOrMissed(bool met) { return met ? "met" : "missed"; }
+
 class RunTimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const auto& run : runs) seconds_[NameOf(run)] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -23,5 +26,12 @@ public:
     }
 
 private:
+    /// The run's name without the fixed iteration count some rows set.
+    static std::string NameOf(const Run& run) {
+        std::string name = run.benchmark_name();
+        if (const auto at = name.find("/iterations:"); at != std::string::npos) name.erase(at);
+        return name;
+    }
+
     std::map<std::string, double> seconds_;
 };

@@ -1,13 +1,16 @@
-// Sequence read against its floor: a bare walk over the same back-end objects through the same
+// Sequence read against its floors: a bare walk over the same back-end objects through the same
 // interfaces (tracks, clip items, child clips, clips, media, chains, parameters and keyframes,
-// transitions) that builds no session. 100 tracks of 100 and of 1,000 clips, each clip with
+// transitions) that builds no session, and a floor that walks them once and makes the same
+// session objects from what it read (tracks, clips, components, lanes with their keys, fades,
+// racks) with no translation between. 100 tracks of 100 and of 1,000 clips, each clip with
 // volume keyframes and an effect and every other pair crossfaded, so that a cost growing
 // faster than the clips shows as a time per clip that grows with them.
 //
 // Sequence write against its floor: a bare pass that makes the same sequence, tracks and clips
 // through the same back-end actions (track adds, outputs, master-clip ranges, selections and
 // their placement, clip names and gains, the project item) without reading a session. 100
-// tracks of 100 and of 1,000 clips, each clip from its own range of its track's file.
+// tracks of 100 and of 1,000 clips, and 10 tracks of 10,000, each clip from its own range of
+// its track's file, so that a cost growing with the clips of one track shows too.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -159,13 +162,136 @@ void BareWalk(benchmark::State& state) {
     state.counters["clips"] = double(kTracks) * double(state.range(0));
 }
 
-constexpr int64_t kWriteClipFrames = 96000;  // 2 s at 48 kHz
+/// A track item's times in session frames, by plain division.
+int64_t Frames(TickTime time, int64_t ticksPerFrame) { return time.GetTicks() / ticksPerFrame; }
 
-/// A session of 100 tracks of `clipsPerTrack` clips, each track playing its own file.
+void FloorComponent(tbses::IEditAudioComponent* edit, const BE::InterfaceRef<BE::IComponent>& component,
+                    tbses::IEditSession& session, int64_t ticksPerFrame) {
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent> target(edit);
+    if (!target) return;
+    std::vector<BE::InterfaceRef<BE::IComponentParam>> params;
+    component->GetParams(params);
+    for (uint32_t i = 0; i < params.size(); ++i) {
+        const auto& param = params[i];
+        if (param->GetValueType() != 9) continue;
+        MF::Keyframe<float> value;
+        param->GetStaticValue(value);
+        target->SetParameter(i, value.value);
+        if (param->IsConstant()) continue;
+        MF::KeyframeRange<float> keys;
+        param->GetKeyframes(TickTime::FromSeconds(-360000), TickTime::FromSeconds(360000), keys);
+        tbsdk::InterfacePtr<tbses::IEditLane> lane(target->GetParameterLane(i));
+        if (!lane) continue;
+        for (const auto& key : keys)
+            lane->AddKey(session.MapGain(key.value), Frames(key.time, ticksPerFrame), false, false);
+    }
+}
+
+void FloorFade(tbses::IEditFade* edit, const BE::InterfaceRef<BE::ITransitionTrackItem>& transition, int64_t ticksPerFrame) {
+    tbsdk::InterfacePtr<tbses::IEditFade> fade(edit);
+    if (!fade) return;
+    fade->SetStart(0);
+    fade->SetEnd(Frames(transition->GetEnd() - transition->GetStart(), ticksPerFrame));
+    fade->SetConstantPower(true);
+    fade->SetCurveType(19);
+}
+
+/// One clip item made into a session clip, field by field from what the walk reads.
+void FloorClip(tbses::IEditSession& session, tbses::IEditAudioTrack& track, uint32_t index, uint32_t file,
+               const BE::InterfaceRef<BE::ITrackItem>& item, int64_t ticksPerFrame) {
+    tbsdk::InterfacePtr<tbses::IEditAudioClip> clip(track.NewClip(index));
+    const auto clipItem = Query<BE::IClipTrackItem>(item);
+    const auto child = clipItem->GetChildClip();
+    const auto source = child->GetClip();
+    clip->SetFileIndex(file);
+    clip->SetStart(Frames(item->GetStart(), ticksPerFrame));
+    clip->SetDuration(Frames(item->GetEnd() - item->GetStart(), ticksPerFrame));
+    clip->SetSourceOffset(Frames(source->GetInPoint(), ticksPerFrame));
+    clip->SetName(child->GetName().c_str());
+    clip->SetFlag(true);
+    if (const auto audio = Query<BE::IAudioClip>(source); !audio.IsEmpty())
+        for (uint32_t c = 0; c < audio->GetChannelCount(); ++c) clip->SetChannelSource(c, c);
+    tbsdk::InterfacePtr<tbses::IEditStretch>(clip->GetStretch())->SetRatio(source->GetSpeed());
+    std::vector<BE::InterfaceRef<BE::IComponent>> components;
+    Query<BE::IComponentOwner>(item)->GetComponentChain()->GetComponents(components);
+    // The bench chain: clip volume, channel volume, one effect.
+    if (components.size() == 3) {
+        FloorComponent(clip->GetVolume(), components[0], session, ticksPerFrame);
+        FloorComponent(clip->GetState(), components[1], session, ticksPerFrame);
+        tbsdk::InterfacePtr<tbses::IEditEffectsRack> rack(clip->GetEffectsRack());
+        tbsdk::InterfacePtr<tbses::IEditRackEffect> effect(rack->AddRackEffect());
+        effect->SetPosition(0);
+        tbsdk::InterfacePtr<tbses::IEditAudioComponent> component(effect->GetComponent());
+        const qelcore::UTF16String name = qelcore::string::UTF8to16(components[2]->GetMatchName().ToString());
+        component->SetEffectId(name.c_str());
+        component->SetDisplayName(name.c_str());
+        component->SetInstanceId(qelcore::string::UTF8to16(qelcore::utility::Guid::Create().AsString()).c_str());
+        FloorComponent(effect->GetComponent(), components[2], session, ticksPerFrame);
+    }
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent> panner(clip->GetPanner());
+    panner->SetEffectId(u"Tembrel.StereoPanner");
+    panner->SetParameter(0, 0);
+    if (const auto lead = clipItem->GetLeadingTransition(); !lead.IsEmpty()) {
+        FloorFade(clip->GetFadeIn(), lead, ticksPerFrame);
+        clip->SetFadeInPartner(index - 1);
+    }
+    if (const auto trail = clipItem->GetTrailingTransition(); !trail.IsEmpty()) {
+        FloorFade(clip->GetFadeOut(), trail, ticksPerFrame);
+        clip->SetFadeOutPartner(index + 1);
+    }
+}
+
+/// The read's floor: the walk above, making from what it reads the session objects a read makes
+/// (files, tracks, clips, components, lanes with their keys, fades, racks) with no translation
+/// between the two. What the read costs beyond it is the translation's own.
+void ReadFloor(benchmark::State& state) {
+    const auto& bench = SequenceOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<tbses::MemorySession>();
+        auto edit = session->Edit();
+        state.ResumeTiming();
+        const int64_t ticksPerFrame = TickTime::kTicksPerSecond / 48000;
+        edit->SetSampleRate(48000);
+        const auto group = bench.sequence->GetTrackGroup(BE::kMediaType_Audio);
+        uint32_t t = 0;
+        for (const auto& track : group->GetTracks()) {
+            tbsdk::InterfacePtr<tbses::IEditAudioTrack> target(edit->GetAudioTrack(++t));
+            target->SetType(1);
+            target->SetName(track->GetName().c_str());
+            target->SetChannelCount(2);
+            tbsdk::InterfacePtr<tbses::IEditEffectsRack>(target->GetEffectsRack())->SetPreFader(true);
+            tbsdk::InterfacePtr<tbses::IEditAudioComponent> panner(target->GetPanner());
+            panner->SetEffectId(u"Tembrel.StereoPanner");
+            panner->SetParameter(0, 0);
+            uint32_t index = 0;
+            for (const auto& item : Query<BE::IClipTrack>(track)->GetTrackItems()) {
+                if (index == 0) {
+                    const auto clip = Query<BE::IClipTrackItem>(item)->GetChildClip()->GetClip();
+                    const auto media = Query<BE::IMediaContent>(clip->GetContent())->GetMedia();
+                    tbsdk::InterfacePtr<tbses::IEditFile>(edit->GetFile(t - 1))->SetPath(media->GetPath().c_str());
+                }
+                FloorClip(*edit, *target, index, t - 1, item, ticksPerFrame);
+                ++index;
+            }
+        }
+        state.PauseTiming();
+        edit = {};
+        session.reset();
+        state.ResumeTiming();
+    }
+    state.counters["clips"] = double(kTracks) * double(state.range(0));
+}
+
+constexpr int64_t kWriteClipFrames = 96000;  // 2 s at 48 kHz
+/// Tracks and clips per track of the write rows: 10x the clips, then 10x the clips per track.
+constexpr std::pair<int, int> kWriteSizes[] = {{100, 100}, {100, 1000}, {10, 10000}};
+
+/// A session of `trackCount` tracks of `clipsPerTrack` clips, each track playing its own file.
 struct WriteBench {
-    explicit WriteBench(int clipsPerTrack) : clips(clipsPerTrack) {
+    WriteBench(int trackCount, int clipsPerTrack) : tracks(trackCount), clips(clipsPerTrack) {
         const double seconds = clipsPerTrack * 2.0 * kClipSeconds + 1;
-        for (int t = 0; t < kTracks; ++t) {
+        for (int t = 0; t < tracks; ++t) {
             const uint32_t file = uint32_t(t + 1);
             masterClips[file] = media.MediaClip(u"W" + qelcore::string::UTF8to16(std::to_string(t)), seconds);
             tbs::testsupport::AddSessionTrack(fixture.session, file, 1, 2,
@@ -176,21 +302,23 @@ struct WriteBench {
                                                   .length = kWriteClipFrames, .offset = c * 2 * kWriteClipFrames});
         }
     }
+    int tracks;
     int clips;
     ProjectBuilder media{u"/tmp/tbs-bench-write-media.sproj"};
     tbs::testsupport::WriteFixture fixture;
     std::map<uint32_t, BE::InterfaceRef<BE::IMasterClip>> masterClips;
 };
 
-WriteBench& WriteBenchOf(int clipsPerTrack) {
-    static std::map<int, std::unique_ptr<WriteBench>> made;
-    auto& entry = made[clipsPerTrack];
-    if (!entry) entry = std::make_unique<WriteBench>(clipsPerTrack);
+WriteBench& WriteBenchOf(const benchmark::State& state) {
+    static std::map<std::pair<int, int>, std::unique_ptr<WriteBench>> made;
+    const int tracks = int(state.range(0)), clips = int(state.range(1));
+    auto& entry = made[{tracks, clips}];
+    if (!entry) entry = std::make_unique<WriteBench>(tracks, clips);
     return *entry;
 }
 
 void WriteSequence(benchmark::State& state) {
-    auto& bench = WriteBenchOf(static_cast<int>(state.range(0)));
+    auto& bench = WriteBenchOf(state);
     for (auto _ : state) {
         state.PauseTiming();
         auto project = std::make_unique<ProjectBuilder>(u"/tmp/tbs-bench-write.sproj");
@@ -205,12 +333,12 @@ void WriteSequence(benchmark::State& state) {
         project.reset();
         state.ResumeTiming();
     }
-    state.counters["clips"] = double(kTracks) * double(state.range(0));
+    state.counters["clips"] = double(bench.tracks) * double(bench.clips);
 }
 
 /// The back-end actions a write makes, straight from the numbers the session holds.
 void BareWrite(benchmark::State& state) {
-    auto& bench = WriteBenchOf(static_cast<int>(state.range(0)));
+    auto& bench = WriteBenchOf(state);
     using tbs::project::ExecuteAction;
     for (auto _ : state) {
         state.PauseTiming();
@@ -232,7 +360,7 @@ void BareWrite(benchmark::State& state) {
         ExecuteAction(videoGroup->CreateAddTrackAction(BE::TrackFactory::CreateVideoClipTrack(sequence->GetVideoFrameRate())),
                       Query<BE::IExecutor>(videoGroup));
         const uint32_t masterId = group->GetMasterTrack()->GetID();
-        for (int t = 0; t < kTracks; ++t) {
+        for (int t = 0; t < bench.tracks; ++t) {
             const auto track =
                 BE::TrackFactory::CreateAudioClipTrack(qelmediatypes::CreateStereoChannelLayout(), 2, frame, sourceFactory);
             ExecuteAction(editor->CreateAddTrackAction(track), sequenceExecutor);
@@ -271,41 +399,66 @@ void BareWrite(benchmark::State& state) {
         project.reset();
         state.ResumeTiming();
     }
-    state.counters["clips"] = double(kTracks) * double(state.range(0));
+    state.counters["clips"] = double(bench.tracks) * double(bench.clips);
 }
 
-// Prints time per clip at both sizes, the growth from 10x the clips, and the ratio to the walk.
+// Prints time per clip at each size against its floor, and the growth from 10x the clips, each
+// goal with met or missed.
 class TranslationReporter : public RunTimesReporter {
 public:
     void PrintSummary() const {
-        std::printf("\n%-12s %14s %14s %12s\n", "clips", "read us/clip", "walk us/clip", "read/walk");
+        std::printf("\n%-10s %12s %12s %12s %10s %10s\n", "clips", "read us/clip", "floor us/clip", "walk us/clip",
+                    "read/floor", "read/walk");
         for (const int perTrack : {100, 1000}) {
             const double clips = double(kTracks) * perTrack;
             const double read = TimeOf("ReadSequence/" + std::to_string(perTrack)) / clips;
+            const double floor = TimeOf("ReadFloor/" + std::to_string(perTrack)) / clips;
             const double walk = TimeOf("BareWalk/" + std::to_string(perTrack)) / clips;
-            std::printf("%-12.0f %14.3f %14.3f %12.2f\n", clips, read * 1e3, walk * 1e3, read / walk);
+            std::printf("%-10.0f %12.3f %12.3f %12.3f %10.2f %10.2f   read within 1.5x the floor: %s\n", clips,
+                        read * 1e3, floor * 1e3, walk * 1e3, read / floor, read / walk, MetOrMissed(read / floor <= 1.5));
         }
-        const double growth = TimeOf("ReadSequence/1000") / TimeOf("ReadSequence/100");
-        std::printf("10x the clips: %.2fx the time (goal at most 11x); read within 3x the walk is the goal\n",
-                    growth);
-        std::printf("\n%-12s %14s %14s %12s\n", "clips", "write us/clip", "bare us/clip", "write/bare");
-        for (const int perTrack : {100, 1000}) {
-            const double clips = double(kTracks) * perTrack;
-            const double write = TimeOf("WriteSequence/" + std::to_string(perTrack)) / clips;
-            const double bare = TimeOf("BareWrite/" + std::to_string(perTrack)) / clips;
-            std::printf("%-12.0f %14.3f %14.3f %12.2f\n", clips, write * 1e3, bare * 1e3, write / bare);
+        const double readGrowth = TimeOf("ReadSequence/1000") / TimeOf("ReadSequence/100");
+        std::printf("read, 10x the clips: %.2fx the time (goal at most 10.5x): %s\n", readGrowth,
+                    MetOrMissed(readGrowth <= 10.5));
+
+        std::printf("\n%-16s %14s %14s %12s\n", "tracks x clips", "write us/clip", "bare us/clip", "write/bare");
+        double perClip[3] = {};
+        int row = 0;
+        for (const auto& [tracks, perTrack] : kWriteSizes) {
+            const std::string name = std::to_string(tracks) + "/" + std::to_string(perTrack);
+            const double clips = double(tracks) * perTrack;
+            const double write = TimeOf("WriteSequence/" + name) / clips;
+            const double bare = TimeOf("BareWrite/" + name) / clips;
+            perClip[row++] = write;
+            std::printf("%5d x %-8d %14.3f %14.3f %12.2f   write within 1.15x the bare pass: %s\n", tracks, perTrack,
+                        write * 1e3, bare * 1e3, write / bare, MetOrMissed(write / bare <= 1.15));
         }
-        std::printf("10x the clips: %.2fx the time (goal at most 11x); write within 3x the bare pass is the goal\n",
-                    TimeOf("WriteSequence/1000") / TimeOf("WriteSequence/100"));
+        // 10x the clips per track: 100 to 1,000 on 100 tracks (10x the time allowed 10.5x), and
+        // 1,000 to 10,000 at the same clip count overall (the time per clip allowed 1.05x).
+        const double growth = perClip[1] * 10 / perClip[0], perTrackGrowth = perClip[2] * 10 / perClip[1];
+        std::printf("write, 10x the clips per track (100 -> 1,000 on 100 tracks): %.2fx the time (goal at most 10.5x): %s\n",
+                    growth, MetOrMissed(growth <= 10.5));
+        std::printf("write, 10x the clips per track (1,000 on 100 tracks -> 10,000 on 10): %.2fx the time per track (goal at most 10.5x): %s\n",
+                    perTrackGrowth, MetOrMissed(perTrackGrowth <= 10.5));
     }
 };
 
 }  // namespace
 
-BENCHMARK(BareWalk)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadSequence)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareWrite)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteSequence)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+// The rows of 1,000 clips a track take seconds each: three iterations at least, so that one
+// slow iteration does not make the figure.
+BENCHMARK(BareWalk)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareWalk)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadFloor)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadFloor)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadSequence)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadSequence)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareWrite)->Args({100, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BareWrite)->Args({100, 1000})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareWrite)->Args({10, 10000})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteSequence)->Args({100, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteSequence)->Args({100, 1000})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteSequence)->Args({10, 10000})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qelcore::threads::RegisterMainThread();

@@ -169,9 +169,7 @@ void TranslateSendComponent(AudioTrackTranslator& source, const InterfaceRef<BE:
             tbsdk::InterfacePtr<tbses::IEditAudioComponent> panTarget(sessionSend->GetPanTarget());
             ReadPannerComponent(panner, context, panTarget.Get());
         }
-        if (tbsdk::InterfacePtr<tbses::IEditSendParameters> parameters(sessionSend->GetParameters());
-            parameters)
-            ReadBoolParamToLane(send, context, parameters.Get());
+        ReadBoolParamToLane(send, context, sessionSend.Get());
     }
 }
 

@@ -60,18 +60,21 @@ int CopyBoolParamKeyframes(const ComponentRef& object, const boost::intrusive_pt
 }
 
 int ReadBoolParamToLane(const ComponentRef& send, const boost::intrusive_ptr<ReadTranslationContext>& context,
-                        tbses::IEditSendParameters* target) {
+                        tbses::IEditSend* sessionSend) {
     const auto& component = send.Get();
-    if (component.IsEmpty() || !target) return 1;
-    int result = TranslateFloatParamToLane(component->GetParamAt(kLevelParam), 1, context, target, {},
+    if (component.IsEmpty() || !sessionSend) return 1;
+    const tbsdk::InterfacePtr<tbses::IEditSendParameters> target(sessionSend->GetParameters());
+    if (!target) return 1;
+    int result = TranslateFloatParamToLane(component->GetParamAt(kLevelParam), 1, context, target.Get(), {},
                                            UnscaledKeyMapping(context));
     const auto switchParam = component->GetParamAt(kSwitchParam);
     if (switchParam.IsEmpty()) return result;
     MF::Keyframe<bool> current;
     switchParam->GetCurrentValue(current);
     target->SetParameter(0, current.value ? 0.0f : 1.0f);
-    target->SetFlag(!current.value);
-    if (!switchParam->IsConstant()) result |= CopySwitchKeys(switchParam, context, target);
+    // The block's flag was set when the send was made; the switch is the send's own.
+    sessionSend->SetEnabled(!current.value);
+    if (!switchParam->IsConstant()) result |= CopySwitchKeys(switchParam, context, target.Get());
     return result;
 }
 

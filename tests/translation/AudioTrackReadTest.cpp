@@ -500,20 +500,32 @@ TEST(AudioTrackRead, RoutingAndSends) {
     }
 }
 
-TEST(AudioTrackRead, SendCarriesLevelAndPan) {
+TEST(AudioTrackRead, SendCarriesLevelPanAndSwitch) {
     ProjectBuilder builder;
-    auto sequence = builder.Sequence(u"S").AudioTrack(u"A1", {}).SubmixTrack(u"S1").OutputTo(0, 1);
+    auto sequence =
+        builder.Sequence(u"S").AudioTrack(u"A1", {}).SubmixTrack(u"S1").SubmixTrack(u"S2").OutputTo(0, 1);
     auto send =
         builder.Send(sequence.AudioTrackImpl(1)->trackId, builder.FloatParam(0.8f), builder.BoolParam(true));
     builder.SetPanner(send->panner, "StereoToStereoPanProcessor", {builder.FloatParam(1.0f)});
-    sequence.TrackChain(0, {send});
+    auto switchedOff =
+        builder.Send(sequence.AudioTrackImpl(2)->trackId, builder.FloatParam(0.5f), builder.BoolParam(false));
+    sequence.TrackChain(0, {send, switchedOff});
     tbses::MemorySession session;
     ASSERT_EQ(Read(sequence, session, tbs::testsupport::ReadContext48k()), 0);
     const auto& sends = session.FindTrack(1)->sendContainer.sends;
-    ASSERT_EQ(sends.size(), 1u);
+    ASSERT_EQ(sends.size(), 2u);
     EXPECT_EQ(sends[0]->target, 2u);
     EXPECT_EQ(tbs::testsupport::StaticOf(sends[0]->parameters, 1), 0.8f) << "the level";
     EXPECT_EQ(tbs::testsupport::StaticOf(sends[0]->panTarget, 0), 100.0f) << "the pan, hard right";
+    // The switch b: the send is enabled when b is false, parameter 0 is 0.0 for true and 1.0
+    // for false; the block's flag stays as the new send had it (true).
+    EXPECT_EQ(tbs::testsupport::StaticOf(sends[0]->parameters, 0), 0.0f);
+    EXPECT_FALSE(sends[0]->enabled);
+    EXPECT_TRUE(sends[0]->parameters.flag);
+    EXPECT_EQ(sends[1]->target, 3u);
+    EXPECT_EQ(tbs::testsupport::StaticOf(sends[1]->parameters, 0), 1.0f);
+    EXPECT_TRUE(sends[1]->enabled);
+    EXPECT_TRUE(sends[1]->parameters.flag);
 }
 
 /// The back-end item index of each session clip of the track.

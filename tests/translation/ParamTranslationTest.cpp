@@ -74,13 +74,16 @@ TEST_F(ParamTranslationTest, SendSwitchReadsTheOtherWayRound) {
     tbses::MemorySession session;
     auto send = builder.Send(3, builder.FloatParam(0.6f, {KeyAt(5, 0.6f)}),
                              builder.BoolParam(true, {KeyAt(10, true), KeyAt(20, false)}));
-    auto* target = session.Track(1).GetSends()->NewSend()->GetParameters();
-    ASSERT_NE(target, nullptr);
-    auto& parameters = static_cast<tbses::MemorySendParameters&>(*target);
-    parameters.AddUse();
-    EXPECT_EQ(tbs::project::ReadBoolParamToLane(SendRef(send), read, target), 0);
+    auto* sessionSend = static_cast<tbses::MemorySend*>(session.Track(1).GetSends()->NewSend());
+    ASSERT_NE(sessionSend, nullptr);
+    sessionSend->AddUse();
+    auto& parameters = sessionSend->parameters;
+    parameters.SetFlag(true);  // as a new send has it
+    sessionSend->SetEnabled(true);
+    EXPECT_EQ(tbs::project::ReadBoolParamToLane(SendRef(send), read, sessionSend), 0);
     EXPECT_EQ(StaticOf(parameters, 0), 0.0f);
-    EXPECT_FALSE(parameters.GetFlag()) << "a switched-on send is disabled in the session";
+    EXPECT_FALSE(sessionSend->IsEnabled()) << "a switched-on send is disabled in the session";
+    EXPECT_TRUE(parameters.GetFlag()) << "the block's flag is not the switch";
     EXPECT_EQ(LaneOf(parameters, 0), (std::vector<LaneKey>{{1.0f, 10, true, false}, {0.0f, 20, true, false}}));
     EXPECT_EQ(StaticOf(parameters, 1), 0.6f);
     EXPECT_EQ(LaneOf(parameters, 1), (std::vector<LaneKey>{{0.3f, 5, false, false}}));
@@ -88,30 +91,38 @@ TEST_F(ParamTranslationTest, SendSwitchReadsTheOtherWayRound) {
     EXPECT_TRUE(read->warnings.empty());
 
     auto off = builder.Send(3, builder.FloatParam(1.0f), builder.BoolParam(false));
-    EXPECT_EQ(tbs::project::ReadBoolParamToLane(SendRef(off), read, target), 0);
+    EXPECT_EQ(tbs::project::ReadBoolParamToLane(SendRef(off), read, sessionSend), 0);
     EXPECT_EQ(StaticOf(parameters, 0), 1.0f);
+    EXPECT_TRUE(sessionSend->IsEnabled());
     EXPECT_TRUE(parameters.GetFlag());
-    parameters.ReleaseUse();
+
+    // A session send without a parameter block takes nothing, not even its switch.
+    sessionSend->SetEnabled(false);
+    tbses::testing::AnswerNull(session, "IEditSend::GetParameters");
+    EXPECT_EQ(tbs::project::ReadBoolParamToLane(SendRef(off), read, sessionSend), 1);
+    tbses::testing::ClearNullAnswers(session);
+    EXPECT_FALSE(sessionSend->IsEnabled());
+    sessionSend->ReleaseUse();
 }
 
 TEST_F(ParamTranslationTest, SendSwitchKeysNeedALaneAndAFrameRate) {
     tbses::MemorySession session;
     auto send = builder.Send(3, builder.FloatParam(0.6f), builder.BoolParam(true, {KeyAt(10, true), KeyAt(20, false)}));
     auto* container = session.Track(1).GetSends();
-    auto* noLane = container->NewSend()->GetParameters();
-    auto* noRate = container->NewSend()->GetParameters();
+    auto* noLane = static_cast<tbses::MemorySend*>(container->NewSend());
+    auto* noRate = static_cast<tbses::MemorySend*>(container->NewSend());
 
     // The session gives no lane: the keys are skipped, the rest is read.
     tbses::testing::AnswerNull(session, "GetParameterLane");
     EXPECT_EQ(tbs::project::ReadBoolParamToLane(SendRef(send), read, noLane), 0);
     tbses::testing::ClearNullAnswers(session);
-    EXPECT_FALSE(LaneOf(*static_cast<tbses::MemorySendParameters*>(noLane), 0));
-    EXPECT_EQ(StaticOf(*static_cast<tbses::MemorySendParameters*>(noLane), 0), 0.0f);
+    EXPECT_FALSE(LaneOf(noLane->parameters, 0));
+    EXPECT_EQ(StaticOf(noLane->parameters, 0), 0.0f);
 
     // Without a frame rate no key moves (none lands on frame 0) and the loss is reported.
     read->ticksPerFrame = qelmediatypes::TickTime::kUnsetTicks;
     EXPECT_EQ(tbs::project::ReadBoolParamToLane(SendRef(send), read, noRate), 1);
-    const auto keys = LaneOf(*static_cast<tbses::MemorySendParameters*>(noRate), 0);
+    const auto keys = LaneOf(noRate->parameters, 0);
     EXPECT_TRUE(!keys || keys->empty());
     EXPECT_EQ(read->warnings, std::set<std::u16string>{kNoFrameRateWarning});
 

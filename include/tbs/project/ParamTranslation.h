@@ -41,13 +41,15 @@ TBS_API int ReadFloatParamToLane(const ComponentRef& object, const boost::intrus
 /// the other way round (true 0.0, false 1.0), as hold keys.
 TBS_API int CopyBoolParamKeyframes(const ComponentRef& object, const boost::intrusive_ptr<ReadTranslationContext>& context,
                                    tbses::IEditAudioComponent* target);
-/// A send's level (parameter 0) onto the session send's parameter 1 (static unchanged, keys
-/// through the gain mapping) and its switch b (parameter 1) onto parameter 0: the static value
-/// 0.0 for true and 1.0 for false, the send's flag set to !b, and the keys as hold keys of 1.0
-/// (true) and 0.0 (false). Answers the level copy's result; 1 also when switch keys could not
-/// be carried for want of a frame rate (then the context holds the frame-rate warning).
+/// A send's level (parameter 0) onto parameter 1 of the session send's parameter block (static
+/// unchanged, keys through the gain mapping) and its switch b (parameter 1) onto the block's
+/// parameter 0: the static value 0.0 for true and 1.0 for false, the keys as hold keys of 1.0
+/// (true) and 0.0 (false); the session send is enabled when b is false. The block's flag is
+/// left as it is. 1 when an input or the block is missing; else the level copy's result, and 1
+/// also when switch keys could not be carried for want of a frame rate (then the context holds
+/// the frame-rate warning).
 TBS_API int ReadBoolParamToLane(const ComponentRef& send, const boost::intrusive_ptr<ReadTranslationContext>& context,
-                                tbses::IEditSendParameters* target);
+                                tbses::IEditSend* sessionSend);
 /// The clip item's switch as the target's parameter 1 (1.0 on, 0.0 off). 1 when an input is
 /// missing, else 0.
 TBS_API int CopyBoolParamAsFloat(const qelcore::classref::InterfaceRef<BE::IClipTrackItem>& item,

@@ -23,6 +23,9 @@ constexpr const char* kParseErrorText = "Error parsing XMP buffer:";
 constexpr const char* kUnmappedMarkerTypeKey =
     "$$$/KdProjNative/Translation/MarkerTranslation/WarningMarkerTypeMappingNotSupported=No mapping of Tembrel marker "
     "type @0 available.";
+constexpr const char* kMetadataNotReadKey =
+    "$$$/KdProjNative/Translation/MarkerTranslation/WarningSequenceMetadataNotRead=The metadata of the sequence could "
+    "not be read; its markers were not carried over.";
 
 struct TrackOfKind {
     const char* type;
@@ -221,15 +224,18 @@ int ReadSequenceMarkers(const InterfaceRef<BE::IMarkerOwner>& owner, ReadTransla
         MarkerRecord record(marker->GetType());
         record.name = marker->GetName();
         record.comment = marker->GetComment();
-        record.start = ToNearestFrame(marker->GetStart(), frame);
-        record.duration = ToNearestFrame(marker->GetDuration(), frame);
+        record.start = marker->GetStart().ToFrame64(frame);
+        record.duration = marker->GetDuration().ToFrame64(frame);
         records.push_back(std::move(record));
     }
 
     // The session keeps the whole packet: it is replaced only by one that parsed, with every
     // property the markers do not touch carried over.
     SXMPMeta meta;
-    if (!ParseXMPPacket(meta, context->sessionMetadata)) return 1;
+    if (!ParseXMPPacket(meta, context->sessionMetadata)) {
+        context->AddWarning(qelcore::config::Localizer::Get(kMetadataNotReadKey));
+        return 1;
+    }
     WriteMarkersToXMP(meta, records, FramesPerSecondFromDuration(context->ticksPerFrame));
     UTF16String packet;
     SerializeXMPPacket(meta, packet);

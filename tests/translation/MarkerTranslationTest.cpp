@@ -163,8 +163,10 @@ TEST_F(MarkerTranslation, MarkersTravelBothWays) {
         {"Chapter is a Cue", {u"Chapter", u"Ch", S(3), 0, u""}, {u"Cue", u"Ch", S(3), 0, u""}},
         {"any other type is a Cue", {u"Speech", u"", S(4), S(1), u""}, {u"Cue", u"", S(4), S(1), u""}},
         {"equal starts are both kept", {u"Cue", u"Same", S(4), 0, u"second"}, {u"Cue", u"Same", S(4), 0, u"second"}},
-        {"to the nearest sample", {u"Cue", u"Near", S(5) + kTicksPerSample / 2 + 1, 0, u""},
-         {u"Cue", u"Near", S(5) + kTicksPerSample, 0, u""}},
+        // The read side floors: 5 s plus all but 2 ticks of a sample is still sample 5 × 48000.
+        {"floored to the sample", {u"Cue", u"Floor", S(5) + kTicksPerSample - 2, kTicksPerSample - 1, u""},
+         {u"Cue", u"Floor", S(5), 0, u""}},
+        {"floored before zero", {u"Cue", u"Early", -1, 0, u""}, {u"Cue", u"Early", -kTicksPerSample, 0, u""}},
         {"negative duration", {u"Cue", u"Back", S(7), -S(1), u""}, {u"Cue", u"Back", S(7), -S(1), u""}},
         {"Track", {u"Track", u"CD 1", S(2), 0, u"cd"}, {u"Track", u"CD 1", S(2), 0, u"cd"}},
         {"InOut", {u"InOut", u"Sub", S(6), S(3), u""}, {u"InOut", u"Sub", S(6), S(3), u""}},
@@ -311,6 +313,8 @@ TEST_F(MarkerTranslation, PacketThatDoesNotParseIsLeftAlone) {
     EXPECT_EQ(Read(Sequence({{u"Cue", u"Intro", S(1), 0, u""}}), context), 1);
     EXPECT_EQ(SessionPacket(), u"<x:xmpmeta");
     EXPECT_EQ(context->sessionMetadata, u"<x:xmpmeta");
+    EXPECT_EQ(context->warnings, (std::set<std::u16string>{
+                                     u"The metadata of the sequence could not be read; its markers were not carried over."}));
     bool traced = false;
     for (const auto& line : qelcore::debug::testing::GetTraceLines())
         traced |= line.category == "TbLog.XMP" && line.level == 5 &&

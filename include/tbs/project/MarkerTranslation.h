@@ -43,11 +43,12 @@ struct TBS_API MarkerRecord {
 /// "Track" 2, "InOut" 3, "CART" 4 (exact, case-sensitive); every other text 1 (Cue).
 TBS_API int32_t MarkerTypeFromXMPName(const std::string& utf8Type);
 
-/// Read side: the owner's markers into the session's XMP packet (the context's
-/// sessionMetadata), which then goes to the edit session. Answers 1 for an empty session,
-/// owner or collection, and for a packet that does not parse (traced; neither the context's
-/// packet nor the session's is changed); else 0. An owner without markers leaves both
-/// packets alone. Other toolkit failures raise XMP_Error with nothing changed.
+/// Read side: the owner's markers, floored to the frame, into the session's XMP packet (the
+/// context's sessionMetadata), which then goes to the edit session. Answers 1 for an empty
+/// session, owner or collection, and for a packet that does not parse (traced and warned;
+/// neither the context's packet nor the session's is changed); else 0. An owner without
+/// markers leaves both packets alone. Other toolkit failures raise XMP_Error with nothing
+/// changed.
 TBS_API int ReadSequenceMarkers(const qelcore::classref::InterfaceRef<BE::IMarkerOwner>& owner,
                                 ReadTranslationContextPtr& context,
                                 tbsdk::InterfacePtr<tbses::IEditSession>& session);

@@ -51,6 +51,7 @@ SampleProject::SampleProject() : builder_(u"/projects/Sample.sproj") {
     b.MediaClip(u"Dialogue B", 20);
     b.MediaClip(u"Voice", 20, 1);
     b.MediaClip(u"Ambience", 20, 6);
+    b.MediaClip(u"Crowd", 20, 4);
     b.MediaClip(u"Picture", 20, 2, true);
 
     auto s = b.Sequence(u"Sample");
@@ -58,6 +59,7 @@ SampleProject::SampleProject() : builder_(u"/projects/Sample.sproj") {
     s.AudioTrack(u"Dialogue", {{u"Dialogue A", 0, 6}, {u"Dialogue B", 6, 12, 1}})
         .AudioTrack(u"Voice", {{u"Voice", 2, 8}}, qelmediatypes::CreateMonoChannelLayout())
         .AudioTrack(u"Ambience", {{u"Ambience", 0, 12}}, qelmediatypes::Create51ChannelLayout())
+        .AudioTrack(u"Crowd", {{u"Crowd", 1, 11, 0.5}}, qelmediatypes::CreateMultichannelChannelLayout(4))
         .SubmixTrack(u"Music Bus")
         .MasterTrack(u"Mix")
         .VideoTrack(u"Video 1", {{u"Picture", 0, 12}});
@@ -69,7 +71,7 @@ SampleProject::SampleProject() : builder_(u"/projects/Sample.sproj") {
     volume->params[1]->floatKeys = {Key(0.0, kUnityVolumeLevel), Key(2.0, kUnityVolumeLevel * 0.5f),
                                     Key(4.0, kUnityVolumeLevel, 4)};
     s.Chain(0, 0, {volume, b.ChannelVolume(2), b.Effect("Sample Delay", 3, {b.FloatParam(0.25f)})});
-    const uint32_t busId = s.AudioTrackImpl(3)->trackId;
+    const uint32_t busId = s.AudioTrackImpl(4)->trackId;
     // A limiter after the fader: the session's track rack is all before it, so this warns.
     auto own = b.Component("Track Own", 10, {});
     own->hasAudioConfig = true;  // what makes it the track's own component
@@ -77,10 +79,13 @@ SampleProject::SampleProject() : builder_(u"/projects/Sample.sproj") {
                  {own, b.Effect("Track EQ", 11, {b.FloatParam(0.3f)}),
                   b.Fader(b.FloatParam(kUnityVolumeLevel), b.BoolParam(true)), b.Effect("Track Limiter", 12),
                   b.Send(busId, b.FloatParam(kUnityVolumeLevel * 0.5f), b.BoolParam(true))});
+    // Crowd, four channels of the multichannel type, is split into one mono track per channel,
+    // each with the fader at half gain.
+    s.TrackChain(3, {b.Fader(b.FloatParam(kUnityVolumeLevel * 0.5f), b.BoolParam(true))});
     // Voice goes to the bus, its one channel to both of the bus's; the rest to the master.
-    s.OutputTo(0, 4).OutputTo(1, 3).Outputs(1, {{0, {0, 1}}}).OutputTo(2, 4).OutputTo(3, 4);
+    s.OutputTo(0, 5).OutputTo(1, 4).Outputs(1, {{0, {0, 1}}}).OutputTo(2, 5).OutputTo(3, 5).OutputTo(4, 5);
     // The editor keeps the names it shows as track properties.
-    for (size_t t = 0; t < 5; ++t) {
+    for (size_t t = 0; t < 6; ++t) {
         const auto track = s.AudioTrackImpl(t);
         track->Properties().Write(
             kTrackNameKey, BE::SerializeableValue<std::string>(qelcore::string::UTF16to8(track->name)), 1);

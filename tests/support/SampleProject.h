@@ -11,7 +11,8 @@ namespace tbs::testsupport {
 ///   - "Dialogue" (stereo): two clips crossfaded, the second at 150 % speed; the first with a
 ///     label, volume keyframes and an effect; track effects before and after its fader and a
 ///     send to the submix;
-///   - "Voice" (mono), output to the submix; "Ambience" (six-channel);
+///   - "Voice" (mono), output to the submix; "Ambience" (5.1); "Crowd" (four channels of the
+///     multichannel type, so split into four mono tracks) with a fader at half gain;
 ///   - the submix "Music Bus" and the master "Mix" (both stereo);
 ///   - a Cue, a Track, an InOut and a Chapter marker, metadata, in, out, edit and zero points,
 ///     and the time display;

@@ -81,11 +81,25 @@ bool PannerTakesSessionPan(tbses::IQueryAudioComponent* sessionPanner, const Int
     return !serializeable.IsEmpty() && GetPannerEffectID(serializeable->GetClassID()) == effectId;
 }
 
-/// The steps after the placement: volume keys, gain, pan and effects, OR'ed.
+/// The session clip's switch (parameter 1 of its state, 0.0 off) onto the item, so that a clip
+/// switched off stays off; a new item is on, so only a change runs an action.
+int WriteClipSwitch(const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& clip, const InterfaceRef<BE::ITrackItem>& item) {
+    const tbsdk::InterfacePtr<tbses::IQueryAudioComponent> state(clip->GetState());
+    float value = 1.0f;
+    if (!state || !state->GetParameter(1, value)) return 0;
+    const bool on = value != 0.0f;
+    const auto clipItem = Query<BE::IClipTrackItem>(item);
+    if (clipItem.IsEmpty()) return 1;
+    if (clipItem->IsEnabled() == on) return 0;
+    auto editable = clipItem;
+    return ExecuteAction(editable->CreateSetEnabledAction(on), Query<BE::IExecutor>(item));
+}
+
+/// The steps after the placement: switch, volume keys, gain, pan and effects, OR'ed.
 int WriteAudioClipContent(const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& clip,
                           const boost::intrusive_ptr<WriteTranslationContext>& context,
                           const InterfaceRef<BE::ITrackItem>& item) {
-    int result = 0;
+    int result = WriteClipSwitch(clip, item);
     tbsdk::InterfacePtr<tbses::IQueryAudioComponent> volume(clip->GetVolume());
     InterfaceRef<BE::IComponent> volumeComponent;
     if (FindVolumeComponent(item, volumeComponent))

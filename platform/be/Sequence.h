@@ -226,6 +226,8 @@ public:
     virtual InterfaceRef<IChildClip> GetChildClip() const = 0;
     /// The item's switch: false when the item is disabled.
     virtual bool IsEnabled() const = 0;
+    /// Switches the item on or off ("BE.SetClipItemEnabled").
+    virtual InterfaceRef<IAction> CreateSetEnabledAction(bool on) = 0;
     /// Transitions at the item's head and tail; empty when none.
     virtual InterfaceRef<ITransitionTrackItem> GetLeadingTransition() const = 0;
     virtual InterfaceRef<ITransitionTrackItem> GetTrailingTransition() const = 0;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <tbs/project/ClipWrite.h>
 #include <tbs/project/VolumeTranslation.h>
@@ -180,6 +181,31 @@ TEST_F(ClipWriteTest, APanTheItemsPannerCannotTakeLeavesTheRestOfTheClipWritten)
     EXPECT_EQ(item->panner->classId.ToString(), "S51ToStereoPanProcessor");
     EXPECT_FLOAT_EQ(item->childClip->clip->gain, 0.5f);
     EXPECT_EQ(item->chain->components.size(), 3u);
+}
+
+TEST(ClipWrite, AClipSwitchedOffInTheSessionIsWrittenAsADisabledItem) {
+    // State parameter 1 is the clip's switch: 0.0 off, 1.0 on; a clip without one plays.
+    const struct {
+        std::optional<float> state;
+        bool enabled;
+    } cases[] = {{0.0f, false}, {1.0f, true}, {std::nullopt, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state ? std::to_string(*c.state) : "no state");
+        ClipWriteFixture f;
+        auto clip = f.EditClip(kMusic);
+        tbsdk::InterfacePtr<tbses::IEditAudioComponent>(clip->GetVolume())->SetParameter(1, 1.0f);
+        if (c.state) tbsdk::InterfacePtr<tbses::IEditAudioComponent>(clip->GetState())->SetParameter(1, *c.state);
+        ASSERT_EQ(f.WriteAudio(0, 1), 0);
+        EXPECT_EQ(f.Track(BE::kMediaType_Audio, 0)->items.at(0)->enabled, c.enabled);
+    }
+    // A refused switch fails the clip.
+    ClipWriteFixture f;
+    auto clip = f.EditClip(kMusic);
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent>(clip->GetVolume())->SetParameter(1, 1.0f);
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent>(clip->GetState())->SetParameter(1, 0.0f);
+    BE::testing::SetActionResult("BE.SetClipItemEnabled", -1);
+    EXPECT_EQ(f.WriteAudio(0, 1), 1);
+    BE::testing::ResetExecutorControls();
 }
 
 TEST(ClipWrite, FailuresBeforeTheItemIsFoundAnswerOneAndWriteNothing) {

@@ -190,6 +190,15 @@ InterfaceRef<IAction> TrackItemImpl::CreateSetStartAndEndAction(TickTime newStar
     }));
 }
 
+InterfaceRef<IAction> TrackItemImpl::CreateSetEnabledAction(bool newEnabled) {
+    auto self = std::dynamic_pointer_cast<TrackItemImpl>(GetSharedFromThis());
+    return Ref<IAction>(MakeAction("BE.SetClipItemEnabled", GetProjectImpl(), [self, newEnabled](ChangeSet& changes) -> int32_t {
+        if (self->enabled != newEnabled) changes.modified = true;
+        self->enabled = newEnabled;
+        return 0;
+    }));
+}
+
 InterfaceRef<ITrackItem> TrackItemImpl::Duplicate() const {
     auto project = GetProjectImpl();
     auto copy = MakeObject<TrackItemImpl>();

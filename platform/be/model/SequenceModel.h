@@ -399,6 +399,7 @@ public:
     void Reset() override;
     InterfaceRef<IChildClip> GetChildClip() const override;
     bool IsEnabled() const override { return enabled; }
+    InterfaceRef<IAction> CreateSetEnabledAction(bool on) override;
     InterfaceRef<ITransitionTrackItem> GetLeadingTransition() const override;
     InterfaceRef<ITransitionTrackItem> GetTrailingTransition() const override;
     InterfaceRef<IComponentChain> GetComponentChain() const override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -120,9 +121,9 @@ template <>
 struct SerializeableTraits<float> {
     static constexpr uint32_t kCode = kTypeCode_Float;
     static std::string ToString(float v) {
+        // The shortest text that reads back as the same float.
         char text[32];
-        std::snprintf(text, sizeof text, "%.9g", double(v));
-        return text;
+        return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
     }
     static bool FromString(const std::string& s, float& v) {
         char* end = nullptr;

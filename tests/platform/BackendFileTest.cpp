@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -465,6 +469,73 @@ TEST_F(BackendFileTest, BadFilesAnswerNegativeCodes) {
     }
     InterfaceRef<BE::IProject> project;
     EXPECT_LT(BE::GetBackend()->OpenProject(PathOf("missing.sproj"), {}, project), 0);
+}
+
+// A float the file held comes back as it was: a gain opens as the float nearest the file's text
+// (strtof judges) and is saved in the shortest text that reads back as that float.
+TEST_F(BackendFileTest, FloatsKeepTheTextTheFileHeld) {
+    using nlohmann::json;
+    const auto b = FullProject(PathOf("full.sproj"));
+    struct Case {
+        const char* inFile;
+        const char* saved;  // shortest text of strtof(inFile), worked out by hand
+    };
+    const Case cases[] = {
+        {"1.4", "1.4"},
+        {"0.1", "0.1"},
+        {"0.33333334", "0.33333334"},
+        // Just above the midpoint of 1 and the next float (1 + 2^-24 + 1.6e-19): read through a
+        // double it becomes the midpoint and then rounds down to 1, though it is nearer 1 + 2^-23.
+        {"1.00000005960464477550", "1.0000001"},
+        {"3.4028235e38", "3.4028235e+38"},  // the largest float
+        {"1e-45", "1e-45"},                 // the smallest subnormal
+        {"-0.0", "-0.0"},
+        {"2", "2.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inFile);
+        std::string text = Edited(b, [](json& d) {
+            d["sequences"][1]["groups"][0]["tracks"][0]["items"][0]["childClip"]["clip"]["gain"] = "@gain@";
+        });
+        text.replace(text.find("\"@gain@\""), 8, c.inFile);
+        const auto path = PathOf("gain.sproj");
+        Write(path, text);
+        const auto gainOf = [](const BE::model::ProjectImpl& project) {
+            return project.Sequences()[1]->groups[0]->tracks[0]->items[0]->childClip->clip->gain;
+        };
+        std::shared_ptr<BE::model::ProjectImpl> opened;
+        std::string error;
+        ASSERT_EQ(BE::model::LoadProjectFile(path, opened, &error), 0) << error;
+        EXPECT_EQ(std::bit_cast<uint32_t>(gainOf(*opened)), std::bit_cast<uint32_t>(std::strtof(c.inFile, nullptr)));
+        ASSERT_EQ(BE::model::SaveProjectFile(*opened, path, {}, &error), 0) << error;
+        EXPECT_NE(Read(path).find("\"gain\": " + std::string(c.saved) + ",\n"), std::string::npos);
+        std::shared_ptr<BE::model::ProjectImpl> again;
+        ASSERT_EQ(BE::model::LoadProjectFile(path, again, &error), 0) << error;
+        EXPECT_EQ(std::bit_cast<uint32_t>(gainOf(*again)), std::bit_cast<uint32_t>(gainOf(*opened)));
+    }
+
+    // Awkward floats set by edits survive a save and an open bit for bit, as gains and as
+    // float properties.
+    const float awkward[] = {1.4f, 0.1f, 1.0f / 3, std::nextafter(1.0f, 2.0f), std::numeric_limits<float>::min(),
+                             std::numeric_limits<float>::denorm_min(), 3e-39f, std::numeric_limits<float>::max(),
+                             -0.0f, 16777215.0f, 1e-7f, 123456.79f, 7.038531e-26f};
+    for (const float value : awkward) {
+        SCOPED_TRACE(value);
+        b.Impl()->Sequences()[1]->groups[0]->tracks[0]->items[0]->childClip->clip->gain = value;
+        Query<BE::IProperties>(b.Project())->Write(BE::IProperties::Key("T.Float"), BE::SerializeableValue<float>(value), true);
+        const auto path = PathOf("awkward.sproj");
+        std::string error;
+        ASSERT_EQ(BE::model::SaveProjectFile(*b.Impl(), path, {}, &error), 0) << error;
+        std::shared_ptr<BE::model::ProjectImpl> opened;
+        ASSERT_EQ(BE::model::LoadProjectFile(path, opened, &error), 0) << error;
+        EXPECT_EQ(std::bit_cast<uint32_t>(opened->Sequences()[1]->groups[0]->tracks[0]->items[0]->childClip->clip->gain),
+                  std::bit_cast<uint32_t>(value));
+        BE::SerializeableValue<float> property(0.0f);
+        ASSERT_TRUE(opened->Properties().Read(BE::IProperties::Key("T.Float"), property));
+        EXPECT_EQ(std::bit_cast<uint32_t>(property.GetValue()), std::bit_cast<uint32_t>(value));
+    }
+    // A float property is written in its shortest text too.
+    EXPECT_NE(BE::model::ProjectToJSON(*b.Impl()).find("\"value\": \"7.038531e-26\""), std::string::npos);
 }
 
 TEST_F(BackendFileTest, RefusedFilesSayWhyAndLoadNothing) {

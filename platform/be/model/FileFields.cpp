@@ -1,5 +1,6 @@
 #include "be/model/FileFields.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -34,8 +35,26 @@ double Real(const json& in, const char* key) {
 
 float Single(const json& in, const char* key) {
     const double value = Real(in, key);
-    if (!(std::abs(value) <= std::numeric_limits<float>::max())) Fail(Quoted(key) + " is out of range");
-    return static_cast<float>(value);
+    // Through the double's shortest text, which is the text the file holds: "1.4" gives the
+    // float nearest 1.4, never a float rounded twice (text to double to float), and the
+    // shortest text of the largest float, just above it, still reads as that float.
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    float single = 0.0f;
+    const auto read = std::from_chars(text, written.ptr, single);
+    if (read.ec == std::errc() && std::isfinite(single)) return single;
+    if (read.ec == std::errc::result_out_of_range && std::abs(value) < 1.0) return static_cast<float>(value);  // below float's range
+    Fail(Quoted(key) + " is out of range");
+}
+
+json SingleJSON(float value) {
+    // The float's shortest text, held as the double nearest it: the JSON writer gives a double
+    // its shortest text, which is then this same text.
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double number = 0.0;
+    std::from_chars(text, written.ptr, number);
+    return number;
 }
 
 std::string Text(const json& in, const char* key) {

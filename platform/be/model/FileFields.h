@@ -46,6 +46,9 @@ T Integer(const nlohmann::json& in, const char* key) {
 double Real(const nlohmann::json& in, const char* key);
 /// A number within float's range.
 float Single(const nlohmann::json& in, const char* key);
+/// A float as the number of its shortest text, so that Single reads back the same float and a
+/// value the file held is written as it was.
+nlohmann::json SingleJSON(float value);
 std::string Text(const nlohmann::json& in, const char* key);
 UTF16String WideText(const nlohmann::json& in, const char* key);
 bool Flag(const nlohmann::json& in, const char* key);

@@ -50,7 +50,7 @@ json LayoutToJSON(const qelmediatypes::AudioChannelLayout& layout) {
 json ClipToJSON(const ClipImpl& c) {
     json out = NodeJSON(c);
     out.update({{"mediaType", c.mediaType}, {"in", c.inPoint.GetTicks()}, {"out", c.outPoint.GetTicks()},
-                {"speed", c.speed}, {"reversed", c.reversed}, {"channels", c.channelCount}, {"gain", c.gain},
+                {"speed", c.speed}, {"reversed", c.reversed}, {"channels", c.channelCount}, {"gain", SingleJSON(c.gain)},
                 {"frameRate", c.frameRate.GetTicks()}});
     WriteClipExtras(c, out);
     // Fields of audio clips that edits set, written only when set, so files of clips that

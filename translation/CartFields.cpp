@@ -1,7 +1,10 @@
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 #include "frame/StaticConstants.h"
+#include "frame/TraceSite.h"
 #include "qelcore/StringTools.h"
 #include "translation/Markers.h"
 
@@ -14,6 +17,7 @@ using qelcore::UTF16String;
 namespace {
 
 constexpr const char* kCartNS = qelmetadata::kCartNamespaceURI;
+constexpr const char* kTraceCategory = "TbLog.XMP";
 constexpr const char* kVersion = "Version";
 constexpr const char* kVersionText = "0101";
 constexpr const char* kLevelReference = "LevelReference";
@@ -21,13 +25,30 @@ constexpr size_t kPostTimerCount = 8;
 constexpr size_t kUsageBytes = 4;
 constexpr int64_t kVacantValue = 0xFFFFFFFFLL;
 
+// "LevelReference" as a number, 0 when absent; nothing for a value that holds no int32
+// (another program's packet), which then counts as unset and is left as it is.
+std::optional<int32_t> ReadLevelReference(const SXMPMeta& meta) {
+    std::string text;
+    uint32_t options = 0;
+    if (!meta.GetProperty(kCartNS, kLevelReference, &text, &options)) return 0;
+    const size_t begin = text.find_first_not_of(" \t\n\r");
+    const size_t end = text.find_last_not_of(" \t\n\r");
+    int32_t level = 0;
+    if (!(options & (xmp::kPropValueIsStruct | xmp::kPropValueIsArray)) && begin != std::string::npos) {
+        const char* first = text.data() + begin + (text[begin] == '+' ? 1 : 0);
+        const char* last = text.data() + end + 1;
+        const auto [p, ec] = std::from_chars(first, last, level);
+        if (ec == std::errc() && p == last) return level;
+    }
+    TBS_TRACE(5, kTraceCategory, std::string("Cart LevelReference is not a number; read as unset"));
+    return std::nullopt;
+}
+
 // Whether any cart field of the table holds a value (LevelReference counts when not 0).
 bool HasCartContent(const SXMPMeta& meta) {
     for (const char* field : kCartFieldNames) {
         if (std::string_view(field) == kLevelReference) {
-            int32_t level = 0;
-            meta.GetProperty_Int(kCartNS, field, &level, nullptr);
-            if (level != 0) return true;
+            if (ReadLevelReference(meta).value_or(0) != 0) return true;
             continue;
         }
         std::string text;
@@ -81,9 +102,7 @@ void WriteCartProperties(SXMPMeta& meta, const std::vector<MarkerRecord>& record
     }
     if (!meta.DoesPropertyExist(kCartNS, kVersion)) return;
     meta.DeleteProperty(kCartNS, kVersion);
-    int32_t level = 0;
-    meta.GetProperty_Int(kCartNS, kLevelReference, &level, nullptr);
-    if (level == 0) meta.DeleteProperty(kCartNS, kLevelReference);
+    if (ReadLevelReference(meta) == 0) meta.DeleteProperty(kCartNS, kLevelReference);
 }
 
 qelmetadata::SchemaDefinitionPtr GetSchemaDefinition(const UTF16String& namespaceURI) {

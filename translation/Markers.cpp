@@ -1,6 +1,7 @@
 #include "translation/Markers.h"
 
 #include <exception>
+#include <limits>
 #include <set>
 
 #include "be/Markers.h"
@@ -23,6 +24,15 @@ constexpr const char* kParseErrorText = "Error parsing XMP buffer:";
 constexpr const char* kUnmappedMarkerTypeKey =
     "$$$/KdProjNative/Translation/MarkerTranslation/WarningMarkerTypeMappingNotSupported=No mapping of Tembrel marker "
     "type @0 available.";
+constexpr const char* kCharactersReplacedKey =
+    "$$$/KdProjNative/Translation/MarkerTranslation/WarningMarkerCharactersReplaced=Marker names or comments held "
+    "characters that the session's metadata cannot hold; they were replaced (markers affected: @0).";
+constexpr const char* kPacketTooLargeKey =
+    "$$$/KdProjNative/Translation/MarkerTranslation/WarningMarkerPacketTooLarge=The @0 markers of the sequence were "
+    "not carried over: the session's metadata would grow past the @1 MiB that can be read back.";
+constexpr const char* kFrameRateTooFineKey =
+    "$$$/KdProjNative/Translation/MarkerTranslation/WarningMarkerFrameRateTooFine=Markers were not carried over: the "
+    "frame rate is finer than the session's metadata can hold (at most @0 frames per second).";
 constexpr const char* kMetadataNotReadKey =
     "$$$/KdProjNative/Translation/MarkerTranslation/WarningSequenceMetadataNotRead=The metadata of the sequence could "
     "not be read; its markers were not carried over.";
@@ -57,6 +67,33 @@ bool TypeListNamesTrack(const std::string& list) {
     return false;
 }
 
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Replaces each character XML 1.0 cannot carry (controls but tab, LF and CR, U+FFFE, U+FFFF,
+// lone surrogates) with U+FFFD, so that one name cannot make the toolkit refuse the whole
+// write, and a NUL cannot cut a text short. Answers whether anything was replaced.
+bool ReplaceNonXMLCharacters(UTF16String& text) {
+    bool replaced = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        const bool control = c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+        if (control || c == 0xFFFE || c == 0xFFFF || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            text[i] = kReplacementCharacter;
+            replaced = true;
+        }
+    }
+    return replaced;
+}
+
+UTF16String NumberText(int64_t value) { return qelcore::string::UTF8to16(std::to_string(value)); }
+
 int64_t ToNearestFrame(TickTime time, TickTime frameDuration) {
     return time.AlignToNearestFrame(frameDuration).ToFrame64(frameDuration);
 }
@@ -73,8 +110,15 @@ int32_t MarkerTypeFromXMPName(const std::string& utf8Type) {
     return kMarkerKind_Cue;
 }
 
+bool FramesPerSecondFits(int64_t ticksPerFrame) {
+    if (ticksPerFrame <= 0 || ticksPerFrame == TickTime::kUnsetTicks) return true;
+    return static_cast<double>(TickTime::kTicksPerSecond) / static_cast<double>(ticksPerFrame) <=
+           static_cast<double>(std::numeric_limits<int32_t>::max());
+}
+
 int32_t FramesPerSecondFromDuration(int64_t ticksPerFrame) {
     if (ticksPerFrame <= 0 || ticksPerFrame == TickTime::kUnsetTicks) return 0;
+    if (!FramesPerSecondFits(ticksPerFrame)) return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(static_cast<double>(TickTime::kTicksPerSecond) / static_cast<double>(ticksPerFrame));
 }
 
@@ -99,11 +143,17 @@ bool ParseXMPPacket(SXMPMeta& meta, const UTF16String& packet) {
     return false;
 }
 
-void SerializeXMPPacket(const SXMPMeta& meta, UTF16String& packet) {
+namespace {
+
+std::string SerializeToUTF8(const SXMPMeta& meta) {
     std::string utf8;
     meta.SerializeToBuffer(&utf8, 0, 0, "", "", 0);
-    packet = UTF8to16(utf8);
+    return utf8;
 }
+
+}  // namespace
+
+void SerializeXMPPacket(const SXMPMeta& meta, UTF16String& packet) { packet = UTF8to16(SerializeToUTF8(meta)); }
 
 XMPTrack* FindMarkerTrack(XMPDocOpsTemporal& doc, const std::string& type) {
     std::string trackType;
@@ -217,8 +267,15 @@ int ReadSequenceMarkers(const InterfaceRef<BE::IMarkerOwner>& owner, ReadTransla
     collection->GetMarkers(markers, {});
     if (markers.empty()) return 0;
 
+    if (!FramesPerSecondFits(context->ticksPerFrame)) {
+        context->AddWarning(qelcore::config::LocalizeAndReplace(
+            kFrameRateTooFineKey, NumberText(std::numeric_limits<int32_t>::max())));
+        return 1;
+    }
+
     const TickTime frame(context->ticksPerFrame);
     std::vector<MarkerRecord> records;
+    int64_t replacedIn = 0;
     for (const auto& marker : markers) {
         if (marker.IsEmpty()) continue;
         MarkerRecord record(marker->GetType());
@@ -226,6 +283,8 @@ int ReadSequenceMarkers(const InterfaceRef<BE::IMarkerOwner>& owner, ReadTransla
         record.comment = marker->GetComment();
         record.start = marker->GetStart().ToFrame64(frame);
         record.duration = marker->GetDuration().ToFrame64(frame);
+        const bool nameReplaced = ReplaceNonXMLCharacters(record.name);
+        if (ReplaceNonXMLCharacters(record.comment) || nameReplaced) ++replacedIn;
         records.push_back(std::move(record));
     }
 
@@ -237,9 +296,18 @@ int ReadSequenceMarkers(const InterfaceRef<BE::IMarkerOwner>& owner, ReadTransla
         return 1;
     }
     WriteMarkersToXMP(meta, records, FramesPerSecondFromDuration(context->ticksPerFrame));
-    UTF16String packet;
-    SerializeXMPPacket(meta, packet);
-    context->sessionMetadata = std::move(packet);
+    const std::string utf8 = SerializeToUTF8(meta);
+    // What the session is handed must parse again; a larger packet would lose every marker
+    // and the rest of the session's metadata on the next read.
+    if (utf8.size() > xmp::kMaxPacketSize) {
+        context->AddWarning(qelcore::config::LocalizeAndReplace(
+            kPacketTooLargeKey, NumberText(static_cast<int64_t>(records.size())),
+            NumberText(static_cast<int64_t>(xmp::kMaxPacketSize >> 20))));
+        return 1;
+    }
+    if (replacedIn > 0)
+        context->AddWarning(qelcore::config::LocalizeAndReplace(kCharactersReplacedKey, NumberText(replacedIn)));
+    context->sessionMetadata = UTF8to16(utf8);
     session->SetMetadata(context->sessionMetadata.c_str());
     return 0;
 }
@@ -247,6 +315,12 @@ int ReadSequenceMarkers(const InterfaceRef<BE::IMarkerOwner>& owner, ReadTransla
 int CreateMarkersFromSessionXMP(const tbsdk::InterfacePtr<tbses::IQuerySession>& session,
                                 WriteTranslationContextPtr& context, const InterfaceRef<BE::ISequence>& sequence) {
     if (!session || sequence.IsEmpty()) return 1;
+    if (session->GetSampleRate() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+        if (context)
+            context->AddWarning(qelcore::config::LocalizeAndReplace(
+                kFrameRateTooFineKey, NumberText(std::numeric_limits<int32_t>::max())));
+        return 0;
+    }
     const auto framesPerSecond = static_cast<int32_t>(session->GetSampleRate());
     const TickTime frame = FrameDurationFromRate(framesPerSecond);
 

@@ -18,7 +18,11 @@ namespace tbs::project {
 using qeltemporalxmp::XMPDocOpsTemporal;
 using qeltemporalxmp::XMPTrack;
 
-/// Whole units per second from a frame duration (0 when unset or not positive).
+/// Whether the whole units per second of a frame duration fit int32 (durations of 1 to 118
+/// ticks do not); an unset or non-positive duration fits (as 0).
+bool FramesPerSecondFits(int64_t ticksPerFrame);
+/// Whole units per second from a frame duration (0 when unset or not positive, the int32
+/// maximum when it does not fit).
 int32_t FramesPerSecondFromDuration(int64_t ticksPerFrame);
 /// The frame duration of whole units per second, truncated; unset for 0 or less.
 qelmediatypes::TickTime FrameDurationFromRate(int32_t framesPerSecond);

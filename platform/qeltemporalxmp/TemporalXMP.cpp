@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "qelcore/Trace.h"
 #include "xmp/VornexXMP.h"
 #include "xmp/XMPError.h"
 
@@ -9,6 +10,7 @@ namespace qeltemporalxmp {
 namespace {
 
 constexpr const char* kNS = kTemporalNamespace;
+constexpr const char* kTraceCategory = "qeltemporalxmp";
 
 // Field names of a track and of a marker, as they are kept in the tree.
 constexpr const char* kTrackName = "trackName";
@@ -57,16 +59,39 @@ void SetField(void* meta, const std::string& holder, const char* field, const st
     Check(r);
 }
 
-// Counts the items of an array; 0 when absent or not an array.
-int32_t CountItems(void* meta, const std::string& path) {
+// The options of the node at the path; false when there is none.
+bool NodeOptions(void* meta, const std::string& path, uint32_t& options) {
     XMPEntryResult r{};
-    uint32_t options = 0;
+    options = 0;
     XMPMeta_GetProperty(meta, kNS, path.c_str(), nullptr, &options, nullptr, &r);
     Check(r);
-    if (r.int32Result == 0 || !(options & xmp::kPropValueIsArray)) return 0;
+    return r.int32Result != 0;
+}
+
+bool IsStruct(void* meta, const std::string& path) {
+    uint32_t options = 0;
+    return NodeOptions(meta, path, options) && (options & xmp::kPropValueIsStruct);
+}
+
+// Counts the items of an array; 0 when absent or not an array.
+int32_t CountItems(void* meta, const std::string& path) {
+    uint32_t options = 0;
+    if (!NodeOptions(meta, path, options) || !(options & xmp::kPropValueIsArray)) return 0;
+    XMPEntryResult r{};
     XMPMeta_CountArrayItems(meta, kNS, path.c_str(), &r);
     Check(r);
     return static_cast<int32_t>(r.int32Result);
+}
+
+// Another program's packet may hold items of other shapes where tracks and markers lie.
+void TraceSkipped(const std::string& path) {
+    qelcore::debug::Trace(3, kTraceCategory, "Not a struct, skipped: " + path + "\r\n");
+}
+
+void CheckInjectedFailure(const char* operation) {
+    uint32_t id = 0;
+    const char* message = nullptr;
+    if (xmp::testing::InjectedFailure(operation, id, message)) throw XMP_Error(static_cast<int32_t>(id), message);
 }
 
 void AppendStructItem(void* meta, const std::string& array) {
@@ -133,6 +158,7 @@ XMPDocOpsTemporal::~XMPDocOpsTemporal() {
 }
 
 bool XMPDocOpsTemporal::OpenHandle(void* metaHandle, const std::string&, uint32_t) {
+    CheckInjectedFailure("XMPDocOps_OpenXMP");
     if (!metaHandle) return false;
     XMPEntryResult r{};
     XMPMeta_AddRef(metaHandle, &r);
@@ -152,6 +178,10 @@ void XMPDocOpsTemporal::ReadTracks() {
     const int32_t trackCount = CountItems(meta_, kTracksProperty);
     for (int32_t t = 1; t <= trackCount; ++t) {
         const std::string trackPath = ItemPath(kTracksProperty, t);
+        if (!IsStruct(meta_, trackPath)) {
+            TraceSkipped(trackPath);
+            continue;
+        }
         std::string name, type, rate;
         GetField(meta_, trackPath, kTrackName, name);
         GetField(meta_, trackPath, kTrackType, type);
@@ -161,6 +191,10 @@ void XMPDocOpsTemporal::ReadTracks() {
         const int32_t markerCount = CountItems(meta_, markersPath);
         for (int32_t m = 1; m <= markerCount; ++m) {
             const std::string markerPath = ItemPath(markersPath, m);
+            if (!IsStruct(meta_, markerPath)) {
+                TraceSkipped(markerPath);
+                continue;
+            }
             XMPTemporalMetadataInfo marker;
             std::string ticks;
             int64_t value = 0;
@@ -183,12 +217,31 @@ void XMPDocOpsTemporal::AddTrack(const std::string& name, const XMPTrack& track)
 }
 
 bool XMPDocOpsTemporal::PrepareForSave(const std::string&, uint32_t) {
+    CheckInjectedFailure("XMPDocOps_PrepareForSave");
     if (!meta_) return false;
     if (tracks_.empty() && !hadTracks_) return true;
+    // The struct items are the tracks read; items of other shapes were skipped and stay.
     XMPEntryResult r{};
-    XMPMeta_DeleteProperty(meta_, kNS, kTracksProperty, &r);
-    Check(r);
-    int32_t t = 0;
+    uint32_t options = 0;
+    const bool exists = NodeOptions(meta_, kTracksProperty, options);
+    int32_t kept = 0;
+    if (exists && (options & xmp::kPropValueIsArray)) {
+        for (int32_t t = CountItems(meta_, kTracksProperty); t >= 1; --t) {
+            if (!IsStruct(meta_, ItemPath(kTracksProperty, t))) {
+                ++kept;
+                continue;
+            }
+            XMPMeta_DeleteArrayItem(meta_, kNS, kTracksProperty, t, &r);
+            Check(r);
+        }
+    }
+    if (exists && !(options & xmp::kPropValueIsArray)) TraceSkipped(std::string(kTracksProperty) + " (replaced)");
+    if (exists && (kept == 0 || !(options & xmp::kPropValueIsArray))) {
+        XMPMeta_DeleteProperty(meta_, kNS, kTracksProperty, &r);
+        Check(r);
+        kept = 0;
+    }
+    int32_t t = kept;
     for (const XMPTrack& track : tracks_) {
         AppendStructItem(meta_, kTracksProperty);
         const std::string trackPath = ItemPath(kTracksProperty, ++t);
@@ -208,7 +261,7 @@ bool XMPDocOpsTemporal::PrepareForSave(const std::string&, uint32_t) {
                     SetField(meta_, markerPath, kMarkerFields[f], marker.fields_[f]);
         }
     }
-    hadTracks_ = !tracks_.empty();
+    hadTracks_ = !tracks_.empty() || kept > 0;
     return true;
 }
 

@@ -1150,6 +1150,16 @@ void FailEntry(const std::string& entry, uint32_t id, const std::string& message
     s.failures[entry] = {id, s.messages.back().c_str()};
 }
 
+bool InjectedFailure(const std::string& entry, uint32_t& id, const char*& message) {
+    auto& s = GetState();
+    std::lock_guard lock(s.mutex);
+    const auto it = s.failures.find(entry);
+    if (it == s.failures.end()) return false;
+    id = it->second.first;
+    message = it->second.second;
+    return true;
+}
+
 size_t LiveMetaCount() {
     auto& s = GetState();
     std::lock_guard lock(s.mutex);

@@ -93,7 +93,10 @@ inline constexpr int kMaxElementDepth = 64;
 
 namespace testing {
 // Every later call of the named entry (e.g. "XMPMeta_SetProperty") fails with this id and message.
+// The temporal stand-in's own operations are entries too ("XMPDocOps_OpenXMP", "XMPDocOps_PrepareForSave").
 void FailEntry(const std::string& entry, uint32_t id, const std::string& message);
+// The failure set for an entry, for stand-ins built on the toolkit to raise as their own.
+bool InjectedFailure(const std::string& entry, uint32_t& id, const char*& message);
 // Meta objects alive now (created and not yet released to zero).
 size_t LiveMetaCount();
 void ResetXMP();

@@ -89,6 +89,43 @@ void JudgePacket(const std::u16string& packet) {
     }
 }
 
+// The query session with another frame rate; everything else is the inner session's.
+class RateOverride : public tbses::IQuerySession {
+public:
+    RateOverride(tbsdk::InterfacePtr<tbses::IQuerySession> inner, uint32_t rate) : inner_(std::move(inner)), rate_(rate) {}
+    void AddUse() override {}
+    void ReleaseUse() override {}
+    tbses::IQueryString* GetName() const override { return inner_->GetName(); }
+    uint32_t GetSampleRate() const override { return rate_; }
+    uint32_t GetVideoTrackCount() const override { return inner_->GetVideoTrackCount(); }
+    tbses::IQueryVideoTrack* GetVideoTrack(uint32_t i) const override { return inner_->GetVideoTrack(i); }
+    uint32_t GetAudioTrackCount() const override { return inner_->GetAudioTrackCount(); }
+    tbses::IQueryAudioTrack* GetAudioTrack(uint32_t i) const override { return inner_->GetAudioTrack(i); }
+    void GetSelection(int64_t& start, int64_t& length) const override { inner_->GetSelection(start, length); }
+    void GetCurrentTime(int64_t& frame) const override { inner_->GetCurrentTime(frame); }
+    void GetZeroPoint(int64_t& frame) const override { inner_->GetZeroPoint(frame); }
+    tbses::IQueryString* GetMetadata() const override { return inner_->GetMetadata(); }
+    float MapGain(float value) const override { return inner_->MapGain(value); }
+    tbses::IQueryChannelList* GetChannelLayout() const override { return inner_->GetChannelLayout(); }
+    uint32_t GetFramesPerSecond() const override { return rate_; }
+    uint32_t GetFileCount() const override { return inner_->GetFileCount(); }
+    tbses::IQueryFile* GetFile(uint32_t i) const override { return inner_->GetFile(i); }
+    bool ReportProgress(int32_t n, int32_t d, int32_t flags, const char16_t* text) override {
+        return inner_->ReportProgress(n, d, flags, text);
+    }
+    int64_t GetDuration() const override { return inner_->GetDuration(); }
+    uint32_t GetBitDepth() const override { return inner_->GetBitDepth(); }
+    void GetTimeDisplayFormat(int32_t& format, uint32_t& fps, bool& a, bool& b) const override {
+        inner_->GetTimeDisplayFormat(format, fps, a, b);
+    }
+    void GetPanLaw(bool& enabled, double& decibels) const override { inner_->GetPanLaw(enabled, decibels); }
+    uint32_t GetMasterChannels() const override { return inner_->GetMasterChannels(); }
+
+private:
+    tbsdk::InterfacePtr<tbses::IQuerySession> inner_;
+    uint32_t rate_;
+};
+
 class MarkerTranslation : public ::testing::Test {
 protected:
     MarkerTranslation() { session.SetSampleRate(kRate); }
@@ -324,6 +361,125 @@ TEST_F(MarkerTranslation, PacketThatDoesNotParseIsLeftAlone) {
     int answer = -1;
     EXPECT_TRUE(WriteBack(&answer).empty()) << "the write side goes on without markers";
     EXPECT_EQ(answer, 0);
+}
+
+TEST_F(MarkerTranslation, CharactersXMLCannotCarryAreReplacedAndTheRestArrives) {
+    const std::u16string withNul(u"cut\0here", 8);
+    ASSERT_EQ(Read(Sequence({{u"Cue", u"a\u0001b", S(1), 0, u"x\uFFFEy\uFFFF"},
+                             {u"Cue", withNul, S(2), 0, u""},
+                             {u"Track", u"lone \xD800 and \xDC00", S(3), 0, u"pair \xD83D\xDE00"},
+                             {u"Cue", u"tab\tlf\ncr\r", S(4), 0, u"kept as it is"},
+                             {u"CART", u"\u0002EOD", 0, 0, u""}})),
+              0);
+    const std::vector<BackMarker> expected = {
+        {u"Cue", u"a\uFFFDb", S(1), 0, u"x\uFFFDy\uFFFD"},
+        {u"Cue", u"cut\uFFFDhere", S(2), 0, u""},
+        {u"Cue", u"tab\tlf\ncr\r", S(4), 0, u"kept as it is"},
+        {u"Track", u"lone \uFFFD and \uFFFD", S(3), 0, u"pair \xD83D\xDE00"},
+    };
+    EXPECT_EQ(WriteBack(), expected);
+    const auto records = SessionRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().name, u"\uFFFDE") << "the cart Usage: U+FFFD's 3 bytes and 1 more";
+    // Four of the five markers held such characters; one warning for the read.
+    auto context = ReadContext();
+    ASSERT_EQ(Read(Sequence({{u"Cue", u"\u0001", S(1), 0, u""}, {u"Cue", u"ok", S(2), 0, u"\u0003"},
+                             {u"Cue", u"fine", S(3), 0, u""}}),
+                   context),
+              0);
+    EXPECT_EQ(context->warnings,
+              (std::set<std::u16string>{u"Marker names or comments held characters that the session's metadata cannot "
+                                        u"hold; they were replaced (markers affected: 2)."}));
+}
+
+TEST_F(MarkerTranslation, PacketTooLargeToReadBackIsNotHandedOver) {
+    ASSERT_EQ(Read(Sequence({{u"Cue", u"Before", S(1), 0, u""}})), 0);
+    const auto before = SessionPacket();
+    // 17 comments of 1 MiB each: past the toolkit's 16 MiB parse limit.
+    std::vector<BackMarker> large;
+    for (int i = 0; i < 17; ++i) large.push_back({u"Cue", u"Big", S(i), 0, std::u16string(1u << 20, u'x')});
+    auto context = ReadContext();
+    EXPECT_EQ(Read(Sequence(large), context), 1);
+    EXPECT_EQ(SessionPacket(), before);
+    EXPECT_EQ(context->sessionMetadata, before);
+    EXPECT_EQ(context->warnings,
+              (std::set<std::u16string>{u"The 17 markers of the sequence were not carried over: the session's metadata "
+                                        u"would grow past the 16 MiB that can be read back."}));
+    EXPECT_EQ(WriteBack().size(), 1u) << "the packet the session kept still reads";
+}
+
+TEST_F(MarkerTranslation, ForeignShapesAreSkippedAndTheRestIsRead) {
+    // Another program's packet: a track item and a marker item that are not structs, and a
+    // cart level that is no number.
+    const std::string packet = std::string(R"(<x:xmpmeta xmlns:x="urn:vornex:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:t="http://ns.vornex.test/xmp/1.0/Temporal/" xmlns:c=")") +
+                               kCartNS + R"(">
+   <c:LevelReference>loud</c:LevelReference>
+   <c:Version>0101</c:Version>
+   <t:Tracks><rdf:Seq>
+    <rdf:li>not a track</rdf:li>
+    <rdf:li rdf:parseType="Resource">
+     <t:trackName>Theirs</t:trackName><t:trackType>Cue</t:trackType><t:frameRate>48000/1</t:frameRate>
+     <t:markers><rdf:Seq>
+      <rdf:li>not a marker</rdf:li>
+      <rdf:li rdf:parseType="Resource"><t:startTime>508032000000</t:startTime><t:duration>0</t:duration><t:name>Kept</t:name></rdf:li>
+     </rdf:Seq></t:markers>
+    </rdf:li>
+   </rdf:Seq></t:Tracks>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>)";
+    SetSessionPacket(qelcore::string::UTF8to16(packet));
+    int answer = -1;
+    EXPECT_EQ(WriteBack(&answer), (std::vector<BackMarker>{{u"Cue", u"Kept", S(2), 0, u""}}));
+    EXPECT_EQ(answer, 0);
+
+    // The read side writes its markers and keeps what it could not read as a track.
+    ASSERT_EQ(Read(Sequence({{u"Track", u"New", S(3), 0, u""}})), 0);
+    SXMPMeta meta;
+    ASSERT_TRUE(ParseXMPPacket(meta, SessionPacket()));
+    std::string value;
+    EXPECT_TRUE(meta.GetProperty(kCartNS, "LevelReference", &value, nullptr));
+    EXPECT_EQ(value, "loud") << "a level that is no number counts as unset and stays";
+    EXPECT_FALSE(meta.DoesPropertyExist(kCartNS, "Version")) << "no cart content is left";
+    EXPECT_TRUE(meta.GetArrayItem(qeltemporalxmp::kTemporalNamespace, "Tracks", 1, &value, nullptr));
+    EXPECT_EQ(value, "not a track");
+    std::vector<std::u16string> names;
+    for (const auto& m : WriteBack()) names.push_back(m.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Kept", u"New"}));
+}
+
+TEST_F(MarkerTranslation, FrameRatesPastTheInt32RangeCarryNoMarkers) {
+    ASSERT_EQ(Read(Sequence({{u"Cue", u"Before", S(1), 0, u""}})), 0);
+    const auto before = SessionPacket();
+    const std::u16string warning =
+        u"Markers were not carried over: the frame rate is finer than the session's metadata can hold (at most "
+        u"2147483647 frames per second).";
+    // 254016000000 / 118 = 2152677966 frames per second passes 2^31 - 1; / 119 = 2134588235 does not.
+    for (const int64_t ticksPerFrame : {int64_t(1), int64_t(118)}) {
+        auto context = ReadContext(ticksPerFrame);
+        EXPECT_EQ(Read(Sequence({{u"Cue", u"Fine", S(2), 0, u""}}), context), 1) << ticksPerFrame;
+        EXPECT_EQ(SessionPacket(), before) << ticksPerFrame;
+        EXPECT_EQ(context->warnings, (std::set<std::u16string>{warning})) << ticksPerFrame;
+    }
+    auto context = ReadContext(119);
+    EXPECT_EQ(Read(Sequence({{u"Cue", u"Fine", S(2), 0, u""}}), context), 0);
+    EXPECT_TRUE(context->warnings.empty());
+    SXMPMeta meta;
+    ASSERT_TRUE(ParseXMPPacket(meta, SessionPacket()));
+    std::vector<MarkerRecord> records;
+    ReadTemporalMarkers(meta, records, 2134588235);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].start, 2 * 2134588235LL) << "2 s at 254016000000 / 119 frames per second";
+
+    // A host session may answer any 32-bit rate (the memory session holds none past 2^31 - 1).
+    RateOverride fine(session.Query(), 2152677966u);
+    WriteTranslationContextPtr write(new WriteTranslationContext);
+    auto target = project.Sequence(u"Fine").Build();
+    EXPECT_EQ(CreateMarkersFromSessionXMP(tbsdk::InterfacePtr<tbses::IQuerySession>(&fine), write, target), 0);
+    EXPECT_TRUE(MarkersOf(target).empty());
+    EXPECT_EQ(write->warnings, (std::set<std::u16string>{warning}));
 }
 
 TEST_F(MarkerTranslation, MissingPartsAnswerOne) {

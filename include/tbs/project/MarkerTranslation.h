@@ -44,11 +44,12 @@ struct TBS_API MarkerRecord {
 TBS_API int32_t MarkerTypeFromXMPName(const std::string& utf8Type);
 
 /// Read side: the owner's markers, floored to the frame, into the session's XMP packet (the
-/// context's sessionMetadata), which then goes to the edit session. Answers 1 for an empty
-/// session, owner or collection, and for a packet that does not parse (traced and warned;
-/// neither the context's packet nor the session's is changed); else 0. An owner without
-/// markers leaves both packets alone. Other toolkit failures raise XMP_Error with nothing
-/// changed.
+/// context's sessionMetadata), which then goes to the edit session. Characters XML cannot
+/// carry become U+FFFD (one warning). Answers 1 for an empty session, owner or collection,
+/// and, with a warning and neither the context's packet nor the session's changed, for a
+/// packet that does not parse (also traced), a frame rate past the int32 range or a packet
+/// too large to parse again; else 0. An owner without markers leaves both packets alone.
+/// Other toolkit failures raise XMP_Error with nothing changed.
 TBS_API int ReadSequenceMarkers(const qelcore::classref::InterfaceRef<BE::IMarkerOwner>& owner,
                                 ReadTranslationContextPtr& context,
                                 tbsdk::InterfacePtr<tbses::IEditSession>& session);
@@ -56,7 +57,8 @@ TBS_API int ReadSequenceMarkers(const qelcore::classref::InterfaceRef<BE::IMarke
 /// Write side: markers of the session's XMP packet onto the new sequence ("Cue", then
 /// "Track", then "InOut" markers; cart post timers only add a warning). Answers 1 for an
 /// empty session or sequence; else the first non-zero marker creation result (0 when all
-/// were made). Toolkit failures raise XMP_Error before any marker is made.
+/// were made). A frame rate past the int32 range makes no marker (a warning, answer 0).
+/// Toolkit failures raise XMP_Error before any marker is made.
 TBS_API int CreateMarkersFromSessionXMP(const tbsdk::InterfacePtr<tbses::IQuerySession>& session,
                                         WriteTranslationContextPtr& context,
                                         const qelcore::classref::InterfaceRef<BE::ISequence>& sequence);

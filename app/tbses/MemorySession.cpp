@@ -22,8 +22,12 @@ std::atomic<int64_t>& LiveUses() {
 
 // ---- Counting, controls, log ----------------------------------------------------------------
 
-CountedObject::CountedObject() = default;
-CountedObject::~CountedObject() { LiveUses().fetch_sub(uses_.load()); }
+// Uses still held here were never given back: they stay counted (a holder that outlives the
+// object is a fault the baseline checks must see) and are noted against the session.
+CountedObject::~CountedObject() {
+    const int32_t held = uses_.load();
+    if (held && controls_) controls_->usesAtDestruction.fetch_add(held);
+}
 
 void CountedObject::AddUseCount() {
     const int32_t now = uses_.fetch_add(1) + 1;
@@ -31,6 +35,7 @@ void CountedObject::AddUseCount() {
     while (now > peak && !peak_.compare_exchange_weak(peak, now)) {
     }
     LiveUses().fetch_add(1);
+    if (controls_) controls_->uses.fetch_add(1);
 }
 
 void CountedObject::ReleaseUseCount() {
@@ -39,6 +44,7 @@ void CountedObject::ReleaseUseCount() {
         if (current <= 0) throw std::logic_error("tbses: a use released that was never taken");
     } while (!uses_.compare_exchange_weak(current, current - 1));
     LiveUses().fetch_sub(1);
+    if (controls_) controls_->uses.fetch_sub(1);
 }
 
 bool SessionControls::IsNull(const char* getter) {
@@ -1112,6 +1118,12 @@ struct SessionDumper {
 namespace testing {
 
 int64_t GetLiveUseCount() { return LiveUses().load(); }
+
+int64_t GetUsesHeld(const MemorySession& session) { return session.Controls().uses.load(); }
+
+int64_t GetUsesHeldAtDestruction(const MemorySession& session) {
+    return session.Controls().usesAtDestruction.load();
+}
 
 void AnswerNull(MemorySession& session, const std::string& getter) {
     SessionControls& controls = session.Controls();

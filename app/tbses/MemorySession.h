@@ -19,11 +19,28 @@
 // time; only the session's own values and progress are locked.
 namespace tbses {
 
-/// Use counting of every session object: counted per object, and summed over the process so
-/// tests can compare against a baseline. A release below zero throws std::logic_error.
+/// The test switches of one session, shared by all its objects.
+struct SessionControls {
+    std::atomic<bool> logging{false};
+    std::atomic<bool> anyNull{false};
+    std::atomic<bool> videoTrackHidden{false};
+    /// Uses taken on the session's objects and not given back; an object that dies holding
+    /// uses leaves them here, so a leak shows while the session lives.
+    std::atomic<int64_t> uses{0};
+    /// The part of `uses` that objects still held when they died.
+    std::atomic<int64_t> usesAtDestruction{0};
+    std::mutex mutex;
+    std::set<std::string> nullGetters;
+    /// `getter` is "Interface::Operation"; a control names it so or by the operation alone.
+    bool IsNull(const char* getter);
+};
+
+/// Use counting of every session object: counted per object, per session (when it has
+/// controls) and over the process, so tests can compare against a baseline. A release below
+/// zero throws std::logic_error.
 class CountedObject {
 public:
-    CountedObject();
+    explicit CountedObject(SessionControls* controls = nullptr) : controls_(controls) {}
     CountedObject(const CountedObject&) = delete;
     CountedObject& operator=(const CountedObject&) = delete;
     virtual ~CountedObject();
@@ -33,26 +50,18 @@ public:
     /// The most uses held at once so far (shows that an object was held at all).
     int32_t GetPeakUseCount() const { return peak_.load(); }
 
+protected:
+    SessionControls* const controls_;
+
 private:
     std::atomic<int32_t> uses_{0};
     std::atomic<int32_t> peak_{0};
 };
 
-/// The test switches of one session, shared by all its objects.
-struct SessionControls {
-    std::atomic<bool> logging{false};
-    std::atomic<bool> anyNull{false};
-    std::atomic<bool> videoTrackHidden{false};
-    std::mutex mutex;
-    std::set<std::string> nullGetters;
-    /// `getter` is "Interface::Operation"; a control names it so or by the operation alone.
-    bool IsNull(const char* getter);
-};
-
 /// A session object: counted, with its call log and the session's null-answer switch.
 class SessionObject : public CountedObject {
 public:
-    explicit SessionObject(SessionControls* controls = nullptr) : controls_(controls) {}
+    explicit SessionObject(SessionControls* controls = nullptr) : CountedObject(controls) {}
     ~SessionObject() override;
     std::vector<std::string> GetCallLog() const;
     void ClearCallLog();
@@ -81,8 +90,6 @@ protected:
     void Note(const char* call, const Args&... args) const {
         if (controls_ && controls_->logging.load(std::memory_order_relaxed)) Record(Format(call, args...));
     }
-
-    SessionControls* controls_;
 
 private:
     template <typename... Args>
@@ -120,8 +127,7 @@ private:
 /// A host string; its data is null until a text is set.
 class MemoryString : public IQueryString, public CountedObject {
 public:
-    MemoryString() = default;
-    explicit MemoryString(std::u16string text) : text_(std::move(text)) {}
+    explicit MemoryString(SessionControls* controls = nullptr) : CountedObject(controls) {}
     TBSES_COUNTED
     uint32_t GetLength() const override { return text_ ? static_cast<uint32_t>(text_->size()) : 0; }
     const char16_t* GetData() const override { return text_ ? text_->c_str() : nullptr; }
@@ -138,6 +144,7 @@ private:
 /// The channel layout: the session's one channel value, which the master setting writes.
 class MemoryChannelList : public IQueryChannelList, public CountedObject {
 public:
+    using CountedObject::CountedObject;
     TBSES_COUNTED
     uint32_t GetCount() const override;
     uint32_t GetCode(uint32_t index) const override;
@@ -199,9 +206,9 @@ public:
     /// Null when the parameter has no lane.
     MemoryLane* FindLane(uint32_t index) const;
 
-    mutable MemoryString effectId;
-    mutable MemoryString displayName;
-    mutable MemoryString instanceId;
+    mutable MemoryString effectId{controls_};
+    mutable MemoryString displayName{controls_};
+    mutable MemoryString instanceId{controls_};
     std::map<uint32_t, float> values;
     std::map<uint32_t, std::unique_ptr<MemoryLane>> lanes;
     std::vector<uint8_t> state;
@@ -241,7 +248,7 @@ public:
     mutable MemoryComponent component;
     std::map<int32_t, int32_t> inputs;
     std::map<int32_t, int32_t> outputs;
-    mutable MemoryString filterText;
+    mutable MemoryString filterText{controls_};
 };
 
 class MemoryEffectsRack : public IEditEffectsRack, public IQueryEffectsRack, public SessionObject {
@@ -298,7 +305,7 @@ public:
     using SessionObject::SessionObject;
     TBSES_COUNTED
     void SetText(const char16_t* json) override;
-    mutable MemoryString text;
+    mutable MemoryString text{controls_};
 };
 
 /// The body that audio and video clips share.
@@ -334,7 +341,7 @@ public:
     int64_t start = 0;
     double colorHue = 0.0;
     int32_t option = 0;
-    mutable MemoryString name;
+    mutable MemoryString name{controls_};
     uint32_t index = 0;
     bool flag = false;
     int32_t stackingOrder = 0;
@@ -490,7 +497,7 @@ public:
     uint32_t type = 1;
     bool targeted = false;
     bool split = false;
-    mutable MemoryString name;
+    mutable MemoryString name{controls_};
     int32_t height = 0;
     bool collapsed = false;
     uint32_t channelCount = 0;
@@ -522,9 +529,9 @@ public:
     IQueryString* GetTypeId() const override;
 
     uint32_t id;
-    mutable MemoryString path;
-    mutable MemoryString typeId;
-    mutable MemoryString privateData;
+    mutable MemoryString path{controls_};
+    mutable MemoryString typeId{controls_};
+    mutable MemoryString privateData{controls_};
 };
 
 class MemoryVideoSettings : public IEditVideoSettings, public IQueryVideoFormat, public SessionObject {
@@ -586,7 +593,7 @@ public:
     bool IsCollapsed() const override { return collapsed; }
 
     std::vector<std::unique_ptr<MemoryVideoClip>> clips;
-    mutable MemoryString name;
+    mutable MemoryString name{controls_};
     bool targeted = false;
     int32_t height = 0;
     bool collapsed = false;
@@ -715,6 +722,7 @@ public:
     MemoryFile* FindFile(uint32_t id) const;
     MemoryVideoTrack& VideoTrack() { return video_; }
     SessionControls& Controls() { return controls_; }
+    const SessionControls& Controls() const { return controls_; }
 
 private:
     friend class MemoryEditSession;
@@ -735,12 +743,12 @@ private:
     TimeDisplayFormat timeDisplay_;
     bool panLawEnabled_ = false;
     double panLawDecibels_ = 0.0;
-    MemoryString metadata_;
+    MemoryString metadata_{&controls_};
     std::map<uint32_t, std::unique_ptr<MemoryTrack>> tracks_;
     std::map<uint32_t, std::unique_ptr<MemoryFile>> files_;
     MemoryVideoTrack video_{&controls_};
-    MemoryString name_;
-    MemoryChannelList channels_;
+    MemoryString name_{&controls_};
+    MemoryChannelList channels_{&controls_};
     std::deque<bool> answers_;
     std::vector<ProgressReport> reports_;
     MemoryEditSession edit_{*this, &controls_};
@@ -749,8 +757,14 @@ private:
 
 /// Session test controls; the library never calls them.
 namespace testing {
-/// The sum of the uses of every live session object.
+/// The uses taken on session objects over the process and not given back, including those
+/// that objects still held when they died.
 int64_t GetLiveUseCount();
+/// The uses taken on this session's objects and not given back, including those its objects
+/// still held when they died: 0 once every holder released. Check it while the session lives.
+int64_t GetUsesHeld(const MemorySession& session);
+/// The uses this session's objects still held when they died.
+int64_t GetUsesHeldAtDestruction(const MemorySession& session);
 /// Makes a getter of this session answer null: "IEditAudioClip::GetPanner" names one
 /// interface's getter, "GetPanner" every getter of that name.
 void AnswerNull(MemorySession& session, const std::string& getter);

@@ -34,11 +34,33 @@ TEST(MemorySession, GettersHandOutWithoutAUseAndTheHolderTakesItsOwn) {
         auto query = session.Query();
         InterfacePtr<IQueryString> name(Hold(query->GetAudioTrack(0))->GetName());
         EXPECT_EQ(tbses::testing::GetLiveUseCount(), baseline + 4);
+        EXPECT_EQ(tbses::testing::GetUsesHeld(session), 4) << "counted against their session too";
     }
     EXPECT_EQ(tbses::testing::GetLiveUseCount(), baseline);
+    EXPECT_EQ(tbses::testing::GetUsesHeld(session), 0);
     EXPECT_EQ(track.GetPeakUseCount(), 3) << "two holders and the query side's brief one";
     EXPECT_THROW(track.ReleaseUse(), std::logic_error) << "a release below zero fails at once";
     EXPECT_EQ(tbses::testing::GetLiveUseCount(), baseline);
+}
+
+// A use never given back stays counted when its object dies, so a leak shows whichever
+// way a test checks: against the session while it lives, or over the process afterwards.
+TEST(MemorySession, UsesHeldWhenAnObjectDiesStayCounted) {
+    const int64_t baseline = tbses::testing::GetLiveUseCount();
+    {
+        MemorySession session;
+        {
+            MemoryLane lane(&session.Controls());
+            lane.AddUse();
+            lane.AddUse();
+            lane.ReleaseUse();
+        }
+        EXPECT_EQ(tbses::testing::GetUsesHeldAtDestruction(session), 1);
+        EXPECT_EQ(tbses::testing::GetUsesHeld(session), 1) << "the use the lane died with";
+        session.Track(1).name.AddUse();  // a string of the session's is counted against it too
+        EXPECT_EQ(tbses::testing::GetUsesHeld(session), 2);
+    }
+    EXPECT_EQ(tbses::testing::GetLiveUseCount(), baseline + 2) << "the session's end forgets none";
 }
 
 // Every getter, each called on a session where its object exists.
@@ -231,6 +253,7 @@ TEST(MemorySession, ANamedGetterAnswersNullAndMakesNothing) {
         EXPECT_EQ(getter.call(*session.Edit(), *session.Query()), nullptr);
         tbses::testing::ClearNullAnswers(session);
         EXPECT_NE(getter.call(*session.Edit(), *session.Query()), nullptr);
+        EXPECT_EQ(tbses::testing::GetUsesHeld(session), 0);
     }
     EXPECT_EQ(tbses::testing::GetLiveUseCount(), baseline);
 

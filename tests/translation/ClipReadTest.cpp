@@ -154,7 +154,6 @@ TEST(AudioClips, EveryStepRunsWhateverTheOthersAnswer) {
         int result;
     } rows[] = {{nullptr, 0},          {"GetState", 1},       {"GetVolume", 1},  {"GetPanner", 1},
                 {"GetEffectsRack", 1}, {"GetAdjustments", 0}, {"GetStretch", 0}, {"GetFadeOut", 1}};
-    const int64_t liveUses = tbses::testing::GetLiveUseCount();
     for (const auto& row : rows) {
         const std::string skipped = row.nullGetter ? row.nullGetter : "";
         SCOPED_TRACE(skipped);
@@ -184,8 +183,8 @@ TEST(AudioClips, EveryStepRunsWhateverTheOthersAnswer) {
         EXPECT_EQ(f.clip->stretch ? f.clip->stretch->ratio : 0.0, skipped == "GetStretch" ? 0.0 : 0.5);
         EXPECT_EQ(f.clip->fadeOut ? f.clip->fadeOut->end : 0, skipped == "GetFadeOut" ? 0 : 96000)
             << "ends with the clip";
+        EXPECT_EQ(tbses::testing::GetUsesHeld(f.session), 0) << "every session object taken is given back";
     }
-    EXPECT_EQ(tbses::testing::GetLiveUseCount(), liveUses) << "every session object taken is given back";
 }
 
 // The clip's routed channels onto session channels numbered from 0 in the track's order; a

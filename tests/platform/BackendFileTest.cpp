@@ -551,9 +551,37 @@ TEST_F(BackendFileTest, RefusedFilesSayWhyAndLoadNothing) {
     struct Case {
         const char* name;
         std::string text;
-        const char* error;  // part of the error text
+        std::string error;  // part of the error text
     };
+    // Times stay within 2^62 ticks of 0 and items end where or after they start: their sums and
+    // differences cannot overflow. The errors name the node by its id in the file.
+    json doc = json::parse(BE::model::ProjectToJSON(*b.Impl()));
+    const std::string itemId = audioItem(doc)["id"].dump();
+    const std::string leadingId = doc["sequences"][1]["groups"][0]["tracks"][0]["items"][1]["leading"]["id"].dump();
+    const std::string markerId = doc["sequences"][1]["markers"][0]["id"].dump();
+    const std::string clipId = doc["masterClips"][2]["clips"][0]["id"].dump();
     const Case cases[] = {
+        {"item start INT64_MIN", Edited(b, [&](json& d) { audioItem(d)["start"] = INT64_MIN; }),
+         "track item " + itemId + ": \"start\" lies 2^62 ticks or more from 0 (-9223372036854775808)"},
+        {"item end at 2^62", Edited(b, [&](json& d) { audioItem(d)["end"] = 1ll << 62; }),
+         "track item " + itemId + ": \"end\" lies 2^62 ticks or more from 0"},
+        {"item end unset", Edited(b, [&](json& d) { audioItem(d)["end"] = INT64_MAX; }),
+         "track item " + itemId + ": \"end\" lies 2^62 ticks or more from 0"},
+        {"item end before its start", Edited(b, [&](json& d) { audioItem(d)["end"] = audioItem(d)["start"].get<int64_t>() - 1; }),
+         "track item " + itemId + " ends before it starts"},
+        {"transition end before its start",
+         Edited(b, [](json& d) { d["sequences"][1]["groups"][0]["tracks"][0]["items"][1]["leading"]["start"] = 1ll << 40; }),
+         "transition " + leadingId + " ends before it starts"},
+        {"marker start below -2^62", Edited(b, [](json& d) { d["sequences"][1]["markers"][0]["start"] = -(1ll << 62) - 5; }),
+         "marker " + markerId + ": \"start\" lies 2^62 ticks or more from 0"},
+        {"clip in point unset", Edited(b, [](json& d) { d["masterClips"][2]["clips"][0]["in"] = INT64_MAX; }),
+         "clip " + clipId + ": \"in\" lies 2^62 ticks or more from 0"},
+        {"frame rate past 2^62", Edited(b, [](json& d) { d["settings"]["frameRate"] = INT64_MAX - 1; }),
+         "the project settings: \"frameRate\" lies 2^62 ticks or more from 0"},
+        {"keyframe time past 2^62", Edited(b, [](json& d) {
+             d["sequences"][1]["groups"][0]["tracks"][0]["items"][1]["components"][0]["params"][0]["keyframes"][0]["time"] = INT64_MIN;
+         }),
+         "\"time\" lies 2^62 ticks or more from 0"},
         {"id 1e300", Edited(b, [&](json& d) { music(d)["id"] = 1e300; }), "\"id\" is not an integer"},
         {"id 1.5", Edited(b, [&](json& d) { music(d)["id"] = 1.5; }), "\"id\" is not an integer"},
         {"id -5", Edited(b, [&](json& d) { music(d)["id"] = -5; }), "\"id\" is out of range"},
@@ -599,6 +627,20 @@ TEST_F(BackendFileTest, RefusedFilesSayWhyAndLoadNothing) {
         EXPECT_FALSE(project);
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+    // Frame rates may be unset.
+    {
+        const auto path = PathOf("unset.sproj");
+        Write(path, Edited(b, [](json& d) {
+            d["settings"]["frameRate"] = INT64_MAX;
+            d["sequences"][1]["videoRate"] = INT64_MAX;
+            d["sequences"][1]["groups"][0]["frameRate"] = INT64_MAX;
+            d["masterClips"][2]["clips"][0]["frameRate"] = INT64_MAX;
+        }));
+        std::shared_ptr<BE::model::ProjectImpl> project;
+        std::string error;
+        ASSERT_EQ(BE::model::LoadProjectFile(path, project, &error), 0) << error;
+        EXPECT_TRUE(project->Sequences()[1]->groups[0]->frameRate.IsUnset());
+    }
     // The refused ids never reached the counter.
     EXPECT_LT(Query<BE::INode>(BE::ProjectItemFactory::CreateBinProjectItem(u"new"))->GetNodeID(), BE::model::kMaxNodeID);
 
@@ -610,6 +652,33 @@ TEST_F(BackendFileTest, RefusedFilesSayWhyAndLoadNothing) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].place, "BE::IBackend::OpenProject");
     EXPECT_NE(log[0].text.find("nested deeper than"), std::string::npos) << log[0].text;
+}
+
+// What an open would refuse is not saved: the old file stays and the error names the node.
+TEST_F(BackendFileTest, TimesAnOpenRefusesAreNotSaved) {
+    const auto path = PathOf("times.sproj");
+    Write(path, "old");
+    auto b = FullProject(path);
+    auto item = b.Impl()->Sequences()[1]->groups[0]->tracks[0]->items[1];
+    const std::string name = "track item " + std::to_string(item->GetNodeID());
+    struct Case {
+        qelmediatypes::TickTime start, end;
+        std::string error;
+    };
+    const Case cases[] = {
+        {qelmediatypes::TickTime(INT64_MIN), ProjectBuilder::Seconds(1), name + ": \"start\" lies 2^62 ticks or more from 0"},
+        {ProjectBuilder::Seconds(1), qelmediatypes::kTime_Unset, name + ": \"end\" lies 2^62 ticks or more from 0"},
+        {ProjectBuilder::Seconds(2), ProjectBuilder::Seconds(1), name + " ends before it starts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        item->start = c.start;
+        item->end = c.end;
+        std::string error;
+        EXPECT_EQ(BE::model::SaveProjectFile(*b.Impl(), path, {}, &error), qelcore::codes::kGeneralFailure);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(Read(path), "old");
+    }
 }
 
 /// A chain of `depth` folders below the root of `builder`'s project; answers the deepest.

@@ -71,6 +71,26 @@ bool Flag(const json& in, const char* key) {
     return value.get<bool>();
 }
 
-TickTime Ticks(const json& in, const char* key) { return TickTime(Integer<int64_t>(in, key)); }
+namespace {
+int64_t CheckedTicks(int64_t ticks, const char* key, const std::string& owner, bool mayBeUnset) {
+    if (mayBeUnset && ticks == TickTime::kUnsetTicks) return ticks;
+    if (ticks <= -kMaxFileTicks || ticks >= kMaxFileTicks)
+        Fail((owner.empty() ? "" : owner + ": ") + Quoted(key) + " lies 2^62 ticks or more from 0 (" +
+             std::to_string(ticks) + ")");
+    return ticks;
+}
+}  // namespace
+
+TickTime Ticks(const json& in, const char* key, const std::string& owner) {
+    return TickTime(CheckedTicks(Integer<int64_t>(in, key), key, owner, false));
+}
+
+TickTime TicksOrUnset(const json& in, const char* key, const std::string& owner) {
+    return TickTime(CheckedTicks(Integer<int64_t>(in, key), key, owner, true));
+}
+
+int64_t TicksToWrite(TickTime time, const char* key, const std::string& owner, bool mayBeUnset) {
+    return CheckedTicks(time.GetTicks(), key, owner, mayBeUnset);
+}
 
 }  // namespace BE::model

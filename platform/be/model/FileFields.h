@@ -52,6 +52,15 @@ nlohmann::json SingleJSON(float value);
 std::string Text(const nlohmann::json& in, const char* key);
 UTF16String WideText(const nlohmann::json& in, const char* key);
 bool Flag(const nlohmann::json& in, const char* key);
-TickTime Ticks(const nlohmann::json& in, const char* key);
+/// Times of a file lie less than 2^62 ticks (about 210 days) either side of 0, so that the sum
+/// or difference of two never overflows.
+inline constexpr int64_t kMaxFileTicks = int64_t(1) << 62;
+/// A time within kMaxFileTicks; `owner` (when given) names the object in the error.
+TickTime Ticks(const nlohmann::json& in, const char* key, const std::string& owner = {});
+/// The same, or the unset time, for fields that may be unset (frame rates).
+TickTime TicksOrUnset(const nlohmann::json& in, const char* key, const std::string& owner = {});
+/// The ticks of a time to write; throws FileError for a time that Ticks (or, with `mayBeUnset`,
+/// TicksOrUnset) refuses, so that no save writes a file the open refuses.
+int64_t TicksToWrite(TickTime time, const char* key, const std::string& owner, bool mayBeUnset = false);
 
 }  // namespace BE::model

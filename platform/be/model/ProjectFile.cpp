@@ -41,6 +41,9 @@ json PropertiesToJSON(const Node& node) {
 
 json NodeJSON(const Node& node) { return {{"id", node.GetNodeID()}, {"properties", PropertiesToJSON(node)}}; }
 
+/// How errors name a node, as the open names it by the id the file gives it.
+std::string Named(const char* kind, const Node& node) { return kind + (" " + std::to_string(node.GetNodeID())); }
+
 json LayoutToJSON(const qelmediatypes::AudioChannelLayout& layout) {
     json out = json::array();
     for (const auto& c : layout) out.push_back(c.label);
@@ -49,15 +52,17 @@ json LayoutToJSON(const qelmediatypes::AudioChannelLayout& layout) {
 
 json ClipToJSON(const ClipImpl& c) {
     json out = NodeJSON(c);
-    out.update({{"mediaType", c.mediaType}, {"in", c.inPoint.GetTicks()}, {"out", c.outPoint.GetTicks()},
-                {"speed", c.speed}, {"reversed", c.reversed}, {"channels", c.channelCount}, {"gain", SingleJSON(c.gain)},
-                {"frameRate", c.frameRate.GetTicks()}});
+    const std::string owner = Named("clip", c);
+    out.update({{"mediaType", c.mediaType}, {"in", TicksToWrite(c.inPoint, "in", owner)},
+                {"out", TicksToWrite(c.outPoint, "out", owner)}, {"speed", c.speed}, {"reversed", c.reversed},
+                {"channels", c.channelCount}, {"gain", SingleJSON(c.gain)},
+                {"frameRate", TicksToWrite(c.frameRate, "frameRate", owner, true)}});
     WriteClipExtras(c, out);
     // Fields of audio clips that edits set, written only when set, so files of clips that
     // never had them read as before.
     if (c.number != 0) out["number"] = c.number;
     if (c.channelType) out["channelType"] = *c.channelType;
-    if (c.startOffset != TickTime(0)) out["startOffset"] = c.startOffset.GetTicks();
+    if (c.startOffset != TickTime(0)) out["startOffset"] = TicksToWrite(c.startOffset, "startOffset", owner);
     if (!c.channelSources.empty()) {
         json sources = json::array();
         for (const auto& source : c.channelSources)
@@ -88,8 +93,10 @@ json ComponentsToJSON(const ComponentChainImpl& chain) {
 
 json TransitionToJSON(const TransitionItemImpl& t) {
     json out = NodeJSON(t);
-    out.update({{"mediaType", t.mediaType}, {"matchName", t.matchName.ToString()}, {"start", t.start.GetTicks()},
-                {"end", t.end.GetTicks()}});
+    const std::string owner = Named("transition", t);
+    if (t.end < t.start) Fail(owner + " ends before it starts");
+    out.update({{"mediaType", t.mediaType}, {"matchName", t.matchName.ToString()},
+                {"start", TicksToWrite(t.start, "start", owner)}, {"end", TicksToWrite(t.end, "end", owner)}});
     return out;
 }
 
@@ -108,7 +115,10 @@ json TrackToJSON(const TrackImpl& t) {
         child.update({{"name", UTF16to8(cc.name)}, {"masterClip", cc.masterClip ? cc.masterClip->GetNodeID() : 0},
                       {"clip", ClipToJSON(*cc.clip)}});
         if (cc.referred) child["referredChildClip"] = cc.referred->GetNodeID();
-        item.update({{"start", i->start.GetTicks()}, {"end", i->end.GetTicks()}, {"enabled", i->enabled},
+        const std::string owner = Named("track item", *i);
+        if (i->end < i->start) Fail(owner + " ends before it starts");
+        item.update({{"start", TicksToWrite(i->start, "start", owner)}, {"end", TicksToWrite(i->end, "end", owner)},
+                     {"enabled", i->enabled},
                      {"childClip", child}, {"chainId", i->chain->GetNodeID()},
                      {"chainProperties", PropertiesToJSON(*i->chain)}, {"components", ComponentsToJSON(*i->chain)}});
         if (t.mediaType == kMediaType_Audio) item["panner"] = PannerToJSON(*i->panner);
@@ -130,8 +140,10 @@ json TrackToJSON(const TrackImpl& t) {
 
 json SequenceToJSONValue(const SequenceImpl& s) {
     json out = NodeJSON(s);
-    out.update({{"name", UTF16to8(s.name)}, {"guid", s.guid.AsString()}, {"videoRate", s.videoRate.GetTicks()},
-                {"audioRate", s.audioRate.GetTicks()}, {"width", s.width}, {"height", s.height},
+    const std::string owner = Named("sequence", s);
+    out.update({{"name", UTF16to8(s.name)}, {"guid", s.guid.AsString()},
+                {"videoRate", TicksToWrite(s.videoRate, "videoRate", owner, true)},
+                {"audioRate", TicksToWrite(s.audioRate, "audioRate", owner, true)}, {"width", s.width}, {"height", s.height},
                 {"lastTrackId", s.lastTrackId}, {"groups", json::array()}, {"markers", json::array()}});
     if (s.vrConfiguration != MF::VRConfiguration{}) {
         const auto& vr = s.vrConfiguration;
@@ -146,7 +158,7 @@ json SequenceToJSONValue(const SequenceImpl& s) {
     }
     for (const auto& g : s.groups) {
         json group = NodeJSON(*g);
-        group.update({{"mediaType", g->mediaType}, {"frameRate", g->frameRate.GetTicks()}, {"layout", LayoutToJSON(g->layout)},
+        group.update({{"mediaType", g->mediaType}, {"frameRate", TicksToWrite(g->frameRate, "frameRate", Named("track group", *g), true)}, {"layout", LayoutToJSON(g->layout)},
                       {"sampleFormat", g->sampleFormat}, {"width", g->width}, {"height", g->height},
                       {"fieldType", g->fieldType}, {"tracks", json::array()}});
         if (g->pixelAspectRatio != qelmediatypes::kPixelAspectRatio_Square)
@@ -164,7 +176,8 @@ json SequenceToJSONValue(const SequenceImpl& s) {
     for (const auto& m : s.markers) {
         json marker = NodeJSON(*m);
         marker.update({{"type", UTF16to8(m->type)}, {"name", UTF16to8(m->name)}, {"comment", UTF16to8(m->comment)},
-                       {"start", m->start.GetTicks()}, {"duration", m->duration.GetTicks()}});
+                       {"start", TicksToWrite(m->start, "start", Named("marker", *m))},
+                       {"duration", TicksToWrite(m->duration, "duration", Named("marker", *m))}});
         out["markers"].push_back(marker);
     }
     return out;
@@ -266,7 +279,8 @@ json LoadLogToJSON(const std::vector<ProjectLog>& logs) {
             json entry = {{"type", log.GetEntryType(i)}, {"result", e.GetResult()}, {"matchName", e.GetPluginMatchName().ToString()}};
             OptionalLoadLogData data;
             if (e.GetOptionalData(data))
-                entry["optional"] = {{"start", data.startPoint.GetTicks()}, {"edit", data.editPoint.GetTicks()},
+                entry["optional"] = {{"start", TicksToWrite(data.startPoint, "start", "the load log")},
+                                     {"edit", TicksToWrite(data.editPoint, "edit", "the load log")},
                                      {"track", data.track}, {"sequence", data.sequenceName}, {"clip", data.clipName}};
             entries.push_back(entry);
         }
@@ -372,20 +386,20 @@ private:
 
 std::shared_ptr<ClipImpl> Reader::ClipFromJSON(const json& in, const std::shared_ptr<ContentImpl>& content) {
     auto c = MakeObject<ClipImpl>();
-    LoadNode(*c, in);
+    const std::string owner = "clip " + std::to_string(LoadNode(*c, in));
     c->content = content;
     c->mediaType = Integer<int32_t>(in, "mediaType");
-    c->inPoint = Ticks(in, "in");
-    c->outPoint = Ticks(in, "out");
+    c->inPoint = Ticks(in, "in", owner);
+    c->outPoint = Ticks(in, "out", owner);
     c->speed = Real(in, "speed");
     c->reversed = Flag(in, "reversed");
     c->channelCount = Integer<uint32_t>(in, "channels");
     c->gain = Single(in, "gain");
-    c->frameRate = in.contains("frameRate") ? Ticks(in, "frameRate") : TickTime(TickTime::kUnsetTicks);
+    c->frameRate = in.contains("frameRate") ? TicksOrUnset(in, "frameRate", owner) : TickTime(TickTime::kUnsetTicks);
     ReadClipExtras(in, *c);
     if (in.contains("number")) c->number = Integer<uint64_t>(in, "number");
     if (in.contains("channelType")) c->channelType = Integer<MF::AudioChannelType>(in, "channelType");
-    if (in.contains("startOffset")) c->startOffset = Ticks(in, "startOffset");
+    if (in.contains("startOffset")) c->startOffset = Ticks(in, "startOffset", owner);
     if (in.contains("channelSources")) {
         const json& sources = Array(in, "channelSources");
         if (sources.size() > c->channelCount)
@@ -452,19 +466,21 @@ void Reader::ComponentsFromJSON(ComponentChainImpl& chain, const json& in) {
 
 std::shared_ptr<TransitionItemImpl> Reader::TransitionFromJSON(const json& in) {
     auto t = MakeObject<TransitionItemImpl>();
-    LoadNode(*t, in);
+    const std::string owner = "transition " + std::to_string(LoadNode(*t, in));
     t->mediaType = Integer<int32_t>(in, "mediaType");
     t->matchName = qelcore::utility::ImmutableString(Text(in, "matchName"));
-    t->start = Ticks(in, "start");
-    t->end = Ticks(in, "end");
+    t->start = Ticks(in, "start", owner);
+    t->end = Ticks(in, "end", owner);
+    if (t->end < t->start) Fail(owner + " ends before it starts");
     return t;
 }
 
 std::shared_ptr<TrackItemImpl> Reader::TrackItemFromJSON(const json& item, TransitionsById& transitions) {
     auto i = MakeObject<TrackItemImpl>();
-    LoadNode(*i, item);
-    i->start = Ticks(item, "start");
-    i->end = Ticks(item, "end");
+    const std::string owner = "track item " + std::to_string(LoadNode(*i, item));
+    i->start = Ticks(item, "start", owner);
+    i->end = Ticks(item, "end", owner);
+    if (i->end < i->start) Fail(owner + " ends before it starts");
     i->enabled = Flag(item, "enabled");
     const json& child = Member(item, "childClip");
     i->childClip = MakeObject<ChildClipImpl>();
@@ -532,8 +548,9 @@ std::shared_ptr<SequenceImpl> Reader::SequenceFromJSON(const json& in, uint64_t&
     id = LoadNode(*s, in);
     s->name = WideText(in, "name");
     s->guid = GuidOf(in);
-    s->videoRate = Ticks(in, "videoRate");
-    s->audioRate = Ticks(in, "audioRate");
+    const std::string owner = "sequence " + std::to_string(id);
+    s->videoRate = TicksOrUnset(in, "videoRate", owner);
+    s->audioRate = TicksOrUnset(in, "audioRate", owner);
     s->width = Integer<int32_t>(in, "width");
     s->height = Integer<int32_t>(in, "height");
     s->lastTrackId = Integer<uint32_t>(in, "lastTrackId");
@@ -551,9 +568,9 @@ std::shared_ptr<SequenceImpl> Reader::SequenceFromJSON(const json& in, uint64_t&
     }
     for (const auto& group : Array(in, "groups")) {
         auto g = MakeObject<TrackGroupImpl>();
-        LoadNode(*g, group);
+        const std::string groupOwner = "track group " + std::to_string(LoadNode(*g, group));
         g->mediaType = Integer<int32_t>(group, "mediaType");
-        g->frameRate = Ticks(group, "frameRate");
+        g->frameRate = TicksOrUnset(group, "frameRate", groupOwner);
         g->layout = LayoutFromJSON(group);
         g->sampleFormat = Integer<int32_t>(group, "sampleFormat");
         g->width = Integer<int32_t>(group, "width");
@@ -576,12 +593,12 @@ std::shared_ptr<SequenceImpl> Reader::SequenceFromJSON(const json& in, uint64_t&
     }
     for (const auto& marker : Array(in, "markers")) {
         auto m = MakeObject<MarkerImpl>();
-        LoadNode(*m, marker);
+        const std::string markerOwner = "marker " + std::to_string(LoadNode(*m, marker));
         m->type = WideText(marker, "type");
         m->name = WideText(marker, "name");
         m->comment = WideText(marker, "comment");
-        m->start = Ticks(marker, "start");
-        m->duration = Ticks(marker, "duration");
+        m->start = Ticks(marker, "start", markerOwner);
+        m->duration = Ticks(marker, "duration", markerOwner);
         s->markers.push_back(m);
     }
     return s;
@@ -643,7 +660,7 @@ std::shared_ptr<ProjectImpl> Reader::Read(const json& in) {
     project_->SetGUID(GuidOf(in));
     const json& settings = Member(in, "settings");
     project_->GetSettingsImpl()->SetTimeDisplay(qelmediatypes::TimeDisplay(Integer<int32_t>(settings, "timeDisplay")));
-    project_->GetSettingsImpl()->GetVideoSettingsImpl()->SetFrameRate(Ticks(settings, "frameRate"));
+    project_->GetSettingsImpl()->GetVideoSettingsImpl()->SetFrameRate(TicksOrUnset(settings, "frameRate", "the project settings"));
     project_->SetPostLoadStepCount(Integer<int32_t>(in, "postLoadSteps"));
 
     std::map<uint64_t, std::shared_ptr<MediaImpl>> media;
@@ -664,9 +681,10 @@ std::shared_ptr<ProjectImpl> Reader::Read(const json& in) {
         if (m.contains("logging")) clip->logging = ClipLoggingFromJSON(m.at("logging"));
         const json& content = Member(m, "content");
         clip->content = MakeObject<ContentImpl>();
-        contents_[LoadNode(*clip->content, content)] = clip->content;
+        const uint64_t contentId = LoadNode(*clip->content, content);
+        contents_[contentId] = clip->content;
         clip->content->name_ = WideText(content, "name");
-        clip->content->length_ = Ticks(content, "length");
+        clip->content->length_ = Ticks(content, "length", "content " + std::to_string(contentId));
         clip->content->flag = content.contains("flag") && Flag(content, "flag");
         if (content.contains("media")) {
             auto it = media.find(Integer<uint64_t>(content, "media"));
@@ -708,7 +726,7 @@ std::shared_ptr<ProjectImpl> Reader::Read(const json& in) {
             const auto result = Integer<int32_t>(e, "result");
             if (e.contains("optional")) {
                 const json& o = e.at("optional");
-                OptionalLoadLogData data{Ticks(o, "start"), Ticks(o, "edit"), Integer<uint64_t>(o, "track"),
+                OptionalLoadLogData data{Ticks(o, "start", "the load log"), Ticks(o, "edit", "the load log"), Integer<uint64_t>(o, "track"),
                                          Text(o, "sequence"), Text(o, "clip")};
                 projectLog.AddEntry(type, ProjectLoadLogEntry(result, matchName, data));
             } else {
@@ -846,7 +864,7 @@ std::string ProjectToJSON(const ProjectImpl& project) {
     const auto settings = project.GetSettingsImpl();
     out.update({{"format", kProjectFileFormat}, {"version", kProjectFileVersion}, {"guid", project.GetGUID().AsString()},
                 {"settings", {{"timeDisplay", settings->GetTimeDisplay().value},
-                              {"frameRate", settings->GetVideoSettingsImpl()->GetFrameRate().GetTicks()}}},
+                              {"frameRate", TicksToWrite(settings->GetVideoSettingsImpl()->GetFrameRate(), "frameRate", "the project settings", true)}}},
                 {"postLoadSteps", project.GetPostLoadStepCount()}, {"media", json::array()},
                 {"masterClips", json::array()}, {"sequences", json::array()}, {"root", ItemsToJSON(*project.GetRoot())},
                 {"loadLog", LoadLogToJSON(project.LoadLog())}});
@@ -859,7 +877,7 @@ std::string ProjectToJSON(const ProjectImpl& project) {
     for (const auto& clip : project.MasterClips()) {
         json mc = NodeJSON(*clip);
         json content = NodeJSON(*clip->content);
-        content.update({{"name", UTF16to8(clip->content->name_)}, {"length", clip->content->length_.GetTicks()},
+        content.update({{"name", UTF16to8(clip->content->name_)}, {"length", TicksToWrite(clip->content->length_, "length", Named("content", *clip->content))},
                         {"flag", clip->content->flag}});
         if (clip->content->media) content["media"] = clip->content->media->GetNodeID();
         if (clip->content->isSequence)

@@ -33,6 +33,9 @@ constexpr const char* kPacketTooLargeKey =
 constexpr const char* kFrameRateTooFineKey =
     "$$$/KdProjNative/Translation/MarkerTranslation/WarningMarkerFrameRateTooFine=Markers were not carried over: the "
     "frame rate is finer than the session's metadata can hold (at most @0 frames per second).";
+constexpr const char* kMarkersNotCarriedKey =
+    "$$$/KdProjNative/Translation/MarkerTranslation/WarningMarkersNotCarried=The markers of the sequence could not be "
+    "carried over.";
 constexpr const char* kMetadataNotReadKey =
     "$$$/KdProjNative/Translation/MarkerTranslation/WarningSequenceMetadataNotRead=The metadata of the sequence could "
     "not be read; its markers were not carried over.";
@@ -109,6 +112,8 @@ int32_t MarkerTypeFromXMPName(const std::string& utf8Type) {
     if (utf8Type == "CART") return kMarkerKind_CART;
     return kMarkerKind_Cue;
 }
+
+UTF16String MarkersNotCarriedWarning() { return qelcore::config::Localizer::Get(kMarkersNotCarriedKey); }
 
 bool FramesPerSecondFits(int64_t ticksPerFrame) {
     if (ticksPerFrame <= 0 || ticksPerFrame == TickTime::kUnsetTicks) return true;

@@ -18,6 +18,9 @@ namespace tbs::project {
 using qeltemporalxmp::XMPDocOpsTemporal;
 using qeltemporalxmp::XMPTrack;
 
+/// The warning of a marker step that failed in the toolkit.
+qelcore::UTF16String MarkersNotCarriedWarning();
+
 /// Whether the whole units per second of a frame duration fit int32 (durations of 1 to 118
 /// ticks do not); an unset or non-positive duration fits (as 0).
 bool FramesPerSecondFits(int64_t ticksPerFrame);

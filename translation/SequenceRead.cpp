@@ -14,6 +14,7 @@
 #include "qelmediatypes/MediaTypes.h"
 #include "translation/AudioTrackRead.h"
 #include "translation/BackendAccess.h"
+#include "translation/Markers.h"
 #include "translation/VideoTrackRead.h"
 #include "xmp/XMPError.h"
 
@@ -196,6 +197,7 @@ void ReadMarkers(const InterfaceRef<BE::ISequence>& sequence, ReadTranslationCon
         // The markers are lost, not the read: the rest of the sequence is in the session.
         TBS_TRACE(5, "ProjectTranslationResult ReadSequenceMarkers",
                   std::string("Markers not read: ") + (error.GetErrMsg() ? error.GetErrMsg() : ""));
+        context->AddWarning(MarkersNotCarriedWarning());
     }
 }
 

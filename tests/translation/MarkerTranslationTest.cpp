@@ -7,14 +7,18 @@
 #include <vector>
 
 #include <tbs/project/MarkerTranslation.h>
+#include <tbs/project/SequenceRead.h>
 
 #include "be/Markers.h"
+#include "frame/StaticConstants.h"
 #include "qelcore/Trace.h"
 #include "support/ProjectBuilder.h"
 #include "support/TempDir.h"
+#include "support/TranslationFixtures.h"
 #include "tbses/MemorySession.h"
 #include "translation/BackendAccess.h"
 #include "translation/Markers.h"
+#include "xmp/VornexXMP.h"
 
 namespace {
 
@@ -252,10 +256,82 @@ TEST_F(MarkerTranslation, EachKindWrittenReplacesOnlyItsTrack) {
     EXPECT_EQ(records[0].name, u"New cue");
     EXPECT_EQ(records[1].name, u"T3") << "one Track marker replaces them all";
 
-    // An owner without markers leaves the packet as it is.
+}
+
+TEST_F(MarkerTranslation, AnOwnerWithoutMarkersLeavesThePacketAsItIs) {
+    // Written by another program: its own layout, markers and cart post timers, all of which
+    // a write of no records would change.
+    const std::string packet = std::string(R"(<x:xmpmeta xmlns:x="urn:vornex:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+<rdf:Description rdf:about="" xmlns:t="http://ns.vornex.test/xmp/1.0/Temporal/" xmlns:c=")") + kCartNS + R"(">
+<c:Version>0101</c:Version><c:PostTimer><rdf:Seq><rdf:li rdf:parseType="Resource"><c:Usage>SEC1</c:Usage><c:Value>3</c:Value></rdf:li></rdf:Seq></c:PostTimer>
+<t:Tracks><rdf:Seq><rdf:li rdf:parseType="Resource"><t:trackName>Mine</t:trackName><t:trackType>Cue</t:trackType><t:markers><rdf:Seq>
+<rdf:li rdf:parseType="Resource"><t:startTime>254016000000</t:startTime><t:name>Kept</t:name></rdf:li></rdf:Seq></t:markers></rdf:li></rdf:Seq></t:Tracks>
+</rdf:Description></rdf:RDF></x:xmpmeta>)";
+    SetSessionPacket(qelcore::string::UTF8to16(packet));
+    auto context = ReadContext();
+    tbses::testing::SetCallLogging(session, true);
+    EXPECT_EQ(Read(Sequence({}), context), 0);
+    EXPECT_EQ(SessionPacket(), qelcore::string::UTF8to16(packet));
+    EXPECT_EQ(context->sessionMetadata, qelcore::string::UTF8to16(packet));
+    EXPECT_TRUE(tbses::testing::GetCallLog(&session.EditSide()).empty()) << "not even the same text is set again";
+}
+
+// Toolkit failures leave the marker steps as XMP_Error: the read side has changed neither
+// packet, the write side has made no marker.
+TEST_F(MarkerTranslation, AToolkitFailureChangesNothing) {
+    ASSERT_EQ(Read(Sequence({{u"Cue", u"Before", S(1), 0, u""}, {u"InOut", u"Sub", S(2), S(1), u""}})), 0);
     const auto before = SessionPacket();
-    EXPECT_EQ(Read(Sequence({})), 0);
-    EXPECT_EQ(SessionPacket(), before);
+    for (const char* entry : {"XMPMeta_ParseFromBuffer", "XMPDocOps_OpenXMP", "XMPMeta_SetStructField",
+                              "XMPDocOps_PrepareForSave", "XMPMeta_SerializeToBuffer"}) {
+        xmp::testing::FailEntry(entry, 9, "Injected failure");
+        auto context = ReadContext();
+        auto edit = session.Edit();
+        const auto owner = qelcore::classref::Query<BE::IMarkerOwner>(Sequence({{u"Cue", u"After", S(3), 0, u""}}));
+        if (std::string_view(entry) == "XMPMeta_ParseFromBuffer")
+            EXPECT_EQ(ReadSequenceMarkers(owner, context, edit), 1) << "a parse failure is traced, not raised";
+        else
+            EXPECT_THROW(ReadSequenceMarkers(owner, context, edit), XMP_Error) << entry;
+        EXPECT_EQ(context->sessionMetadata, before) << entry;
+        EXPECT_EQ(SessionPacket(), before) << entry;
+        xmp::testing::ResetXMP();
+    }
+    for (const char* entry : {"XMPDocOps_OpenXMP", "XMPMeta_GetStructField", "XMPMeta_CountArrayItems"}) {
+        xmp::testing::FailEntry(entry, 9, "Injected failure");
+        WriteTranslationContextPtr context(new WriteTranslationContext);
+        auto target = project.Sequence(u"Target" + qelcore::string::UTF8to16(entry)).Build();
+        EXPECT_THROW(CreateMarkersFromSessionXMP(session.Query(), context, target), XMP_Error) << entry;
+        EXPECT_TRUE(MarkersOf(target).empty()) << entry;
+        xmp::testing::ResetXMP();
+    }
+    EXPECT_EQ(WriteBack().size(), 2u) << "with the toolkit whole again";
+}
+
+// ReadSequence catches the toolkit's failure: the rest of the sequence is read, the session
+// keeps the sequence's own packet, and a warning says the markers are missing.
+TEST_F(MarkerTranslation, ReadSequenceGoesOnWithoutTheMarkersAfterAToolkitFailure) {
+    const std::u16string packet = uR"(<x:xmpmeta xmlns:x="urn:vornex:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:o="http://ns.other.test/1/"><o:Take>Seven</o:Take></rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>)";
+    auto sequence = project.Sequence(u"Whole").VideoTrack(u"V1", {{u"X", 0, 10}}).Marker(u"Intro", 1, 0, u"", u"Cue");
+    sequence.Impl()->Properties().Write(
+        tbs::constants::kSeqMetadata, BE::SerializeableValue<std::string>(qelcore::string::UTF16to8(packet)), 1);
+    qelcore::debug::SetTraceLevel("ProjectTranslationResult ReadSequenceMarkers", 5);
+    xmp::testing::FailEntry("XMPMeta_SerializeToBuffer", 9, "Injected failure");
+    auto context = tbs::testsupport::ReadContext48k();
+    context->project = project.Project();
+    auto edit = session.Edit();
+    EXPECT_EQ(tbs::project::ReadSequence(sequence.Build(), context, edit), 0);
+    xmp::testing::ResetXMP();
+    EXPECT_EQ(SessionPacket(), packet);
+    EXPECT_EQ(session.VideoTrack().clips.size(), 1u) << "the rest of the sequence is read";
+    EXPECT_EQ(context->warnings,
+              (std::set<std::u16string>{u"The markers of the sequence could not be carried over."}));
+    bool traced = false;
+    for (const auto& line : qelcore::debug::testing::GetTraceLines())
+        traced |= line.text == "Markers not read: Injected failure\r\n";
+    EXPECT_TRUE(traced);
 }
 
 TEST_F(MarkerTranslation, TypeListAndNearestFrameOnTheWriteSide) {

@@ -118,14 +118,32 @@ void AddSends(AudioTrackTranslator& source, const ChannelList& channels, const C
     }
 }
 
+void KeepUnsplitChannelRouting(AudioTrackTranslator& source, const OutputAssignment& assignment) {
+    if (source.GetSessionTrackCount() != 1 || HasFanOutRouting(assignment)) return;
+    const bool ownOutputs = std::all_of(assignment.begin(), assignment.end(), [](const auto& entry) {
+        return entry.second.size() == 1 && *entry.second.begin() == entry.first;
+    });
+    if (ownOutputs) return;
+    for (const auto& [index, entry] : source.GetSessionTracks()) {
+        if (!entry.sessionTrack) continue;
+        const tbsdk::InterfacePtr<tbses::IEditChannelRouting> routing(
+            entry.sessionTrack->GetChannelRouting());
+        if (!routing) continue;
+        for (const auto& [channel, outputs] : assignment)
+            if (!outputs.empty()) routing->SetOutputChannel(channel, *outputs.begin());
+    }
+}
+
 void RouteTrackOutput(AudioTrackTranslator& source, const AudioTrackTranslator& target,
                       const boost::intrusive_ptr<ReadTranslationContext>& context) {
     const auto track = source.GetTrack();
     if (track.IsEmpty()) return;
     const OutputAssignment assignment = track->GetOutputAssignment();
-    // An unsplit track has no session track per channel to route: it goes whole.
+    // An unsplit track has no session track per channel to route: it goes whole, and its
+    // session track keeps where each channel goes.
     if (track->GetChannelType() != 3 || IsIdentityRouting(assignment) || source.GetSessionTrackCount() < 2) {
         RouteTrackToTarget(source, target);
+        KeepUnsplitChannelRouting(source, assignment);
         return;
     }
     const bool fanOut = HasFanOutRouting(assignment);

@@ -42,6 +42,11 @@ void RouteTrackToTarget(AudioTrackTranslator& source, const AudioTrackTranslator
 void AddSends(AudioTrackTranslator& source, const ChannelList& channels, const ChannelList& targets,
               const AudioTrackTranslator& target, std::vector<tbsdk::InterfacePtr<tbses::IEditSend>>& sends,
               const boost::intrusive_ptr<ReadTranslationContext>& context);
+/// An unsplit source track whose channels do not all go to their own outputs, and none to
+/// several: its session track's channel routing takes each channel's output (an unrouted
+/// channel stays unrouted), which the write side turns back into the track's channel map and
+/// a mono track's side.
+void KeepUnsplitChannelRouting(AudioTrackTranslator& source, const OutputAssignment& assignment);
 /// Connects the source track's output assignment to the target's session tracks.
 void RouteTrackOutput(AudioTrackTranslator& source, const AudioTrackTranslator& target,
                       const boost::intrusive_ptr<ReadTranslationContext>& context);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -196,6 +197,55 @@ TEST(AudioTrackRouting, OutputAssignmentsAndSends) {
         EXPECT_EQ(routed.outputs, c.expected.outputs);
         EXPECT_EQ(routed.sendTargets, c.expected.sendTargets);
         EXPECT_EQ(context->warnings, c.warnings);
+    }
+}
+
+TEST(AudioTrackRouting, AnUnsplitTrackKeepsItsChannelRoutingInTheSession) {
+    struct Case {
+        const char* name;
+        qelmediatypes::AudioChannelLayout layout;
+        OutputAssignment outputs;
+        std::optional<std::map<uint32_t, int32_t>> routing;  // by source channel; none: no routing made
+    };
+    const auto mono = qelmediatypes::CreateMonoChannelLayout();
+    const auto stereo = qelmediatypes::CreateStereoChannelLayout();
+    const std::vector<Case> cases = {
+        {"mono to the right side", mono, {{0, {1}}}, std::map<uint32_t, int32_t>{{0, 1}}},
+        {"stereo swapped", stereo, {{0, {1}}, {1, {0}}}, std::map<uint32_t, int32_t>{{0, 1}, {1, 0}}},
+        {"an unrouted channel stays unrouted",
+         stereo,
+         {{0, {0}}, {1, {}}},
+         std::map<uint32_t, int32_t>{{0, 0}, {1, -1}}},
+        {"every channel to its own output", stereo, {{0, {0}}, {1, {1}}}, std::nullopt},
+        // One output per channel is all the session's routing holds.
+        {"a channel to both sides", mono, {{0, {0, 1}}}, std::nullopt},
+        {"a split track routes by its session tracks' outputs",
+         qelmediatypes::CreateMultichannelChannelLayout(4),
+         {{0, {1}}, {1, {0}}, {2, {2}}, {3, {3}}},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectBuilder builder;
+        auto sequence = builder.Sequence(u"S").AudioTrack(u"A1", {}, c.layout).Outputs(0, c.outputs);
+        auto track = Query<BE::IAudioTrack>(
+            InterfaceRef<BE::ITrack>(sequence.Build()->GetAudioTrackGroup()->GetTrack(0)));
+        tbses::MemorySession session;
+        const uint32_t channels = uint32_t(c.layout.size());
+        auto source = MakeTranslator(session, 1, channels, channels > 2, track);
+        auto target = MakeTranslator(session, 1 + source.GetSessionTrackCount(), 2, false);
+        boost::intrusive_ptr<ReadTranslationContext> context(new ReadTranslationContext);
+        tbs::project::RouteTrackOutput(source, target, context);
+
+        auto query = session.Query();
+        tbsdk::InterfacePtr<tbses::IQueryAudioTrack> sessionTrack(query->GetAudioTrack(0));
+        tbsdk::InterfacePtr<tbses::IQueryChannelRouting> routing(sessionTrack->GetChannelRouting());
+        ASSERT_EQ(bool(routing), c.routing.has_value());
+        if (!routing) continue;
+        std::map<uint32_t, int32_t> actual;
+        for (const auto& [channel, output] : *c.routing) actual[channel] = routing->GetOutputChannel(channel);
+        EXPECT_EQ(actual, *c.routing);
+        EXPECT_EQ(sessionTrack->GetOutputTargetId(), 2u) << "the track still goes whole to the target";
     }
 }
 

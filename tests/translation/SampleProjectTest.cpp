@@ -92,8 +92,9 @@ TEST(SampleProject, ReadsIntoTheSessionOfTheSnapshot) {
     // What the sample cannot carry as it stands: effects on both sides of a track's fader, and
     // a multichannel track as one track.
     EXPECT_EQ(context->warnings,
-              (std::set<std::u16string>{u"One or more track effects have been set from Post- to Pre-Fader.",
-                                        u"Adaptive multichannel tracks have been converted to multiple Mono Tracks."}));
+              (std::set<std::u16string>{
+                  u"One or more track effects have been set from Post- to Pre-Fader.",
+                  u"Adaptive multichannel tracks have been converted to multiple Mono Tracks."}));
 
     const std::string dump = tbses::testing::DumpSession(session) + "\n";
     if (const char* update = std::getenv("TBS_UPDATE_SNAPSHOTS"); update && std::string(update) == "1") {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,19 +52,23 @@ void SetTime(const std::shared_ptr<BE::model::SequenceImpl>& sequence, const cha
 }
 
 /// What both sides carry: a stereo and a mono track, a submix and the master with their
-/// outputs, track volume and pan, clips with names, a label, gain, volume and pan keys and a
-/// crossfade and fades, effects with their settings, the sequence's points, metadata and markers; and a
-/// send, which only the read side carries.
+/// outputs, the mono track routed to the right side only, track volume (one fader at half the
+/// level) and pan, clips with names, a label, a gain of 0.5, a volume level of twice unity,
+/// volume and pan keys, a crossfade and fades, effects with their settings (one bypassed),
+/// track effects before and after a fader, a video clip, the sequence's points, metadata and
+/// markers; and a send, which only the read side carries.
 BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
     b.MediaClip(u"Dialogue A", 20);
     b.MediaClip(u"Dialogue B", 20);
     b.MediaClip(u"Voice", 20, 1);
+    b.MediaClip(u"Picture", 20, 2, true);
     auto s = b.Sequence(u"Fixture");
     s.Rates(TickTime::kTicksPerSecond / 25, kTicksPerSample);
     s.AudioTrack(u"Dialogue", {{u"Dialogue A", 0, 6}, {u"Dialogue B", 6, 12, 1}})
         .AudioTrack(u"Voice", {{u"Voice", 2, 8, 3}}, qelmediatypes::CreateMonoChannelLayout())
         .SubmixTrack(u"Bus")
-        .MasterTrack(u"Mix");
+        .MasterTrack(u"Mix")
+        .VideoTrack(u"Video 1", {{u"Picture", 0, 12}});
     s.Crossfade(0, 0, "Constant Power", 5.75, 6.25)
         .Transition(0, 1, false, "Constant Power", 11.5, 12.0)
         .Transition(1, 0, true, "Constant Power", 2.0, 2.5);
@@ -76,10 +81,12 @@ BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
     s.Chain(0, 0, {volume, b.ChannelVolume(2), delay});
     auto eq = b.Effect("Sample EQ", 8, {b.FloatParam(0.5f), b.FloatParam(0.75f)});
     eq->filter->carriedOver = true;
+    eq->bypassed = true;  // as the editor's bypass action leaves it
     s.Chain(0, 1, {b.Volume(4), b.ChannelVolume(5), eq});
     s.Label(0, 1, BE::GetPrefsLabelColorKeys()[4].ToString());
+    s.Item(0, 1)->childClip->clip->gain = 0.5f;
     s.Chain(1, 0,
-            {b.Volume(6, tbs::testsupport::kUnityVolumeLevel, "Mono"),
+            {b.Volume(6, tbs::testsupport::kUnityVolumeLevel * 2.0f, "Mono"),
              b.ChannelVolume(7, {tbs::testsupport::kUnityVolumeLevel}, "Mono")});
     s.ItemPanner(1, 0, "MonoToStereoPanProcessor", {b.FloatParam(0.5f)});
     s.ItemPanner(0, 0, "StereoToStereoPanProcessor",
@@ -90,10 +97,18 @@ BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
         BE::model::MakeNewTrackChain(chain);
         if (t == 1) chain.components[1]->params[0]->SetStatic(0.5f);
     }
-    // A send from the dialogue to the bus, at the chain's end.
-    s.AudioTrackImpl(0)->chain->components.push_back(b.Send(
-        s.AudioTrackImpl(2)->trackId, b.FloatParam(tbs::testsupport::kUnityVolumeLevel), b.BoolParam(true)));
+    // The dialogue's effects on both sides of its fader, and a send to the bus at the chain's end.
+    auto& dialogue = s.AudioTrackImpl(0)->chain->components;
+    auto trackEQ = b.Effect("Track EQ", 11, {b.FloatParam(0.3f)});
+    auto limiter = b.Effect("Track Limiter", 12, {b.FloatParam(0.9f)});
+    trackEQ->filter->carriedOver = limiter->filter->carriedOver = true;
+    dialogue.insert(dialogue.begin() + 1, trackEQ);
+    dialogue.push_back(limiter);
+    dialogue.push_back(b.Send(s.AudioTrackImpl(2)->trackId, b.FloatParam(tbs::testsupport::kUnityVolumeLevel),
+                              b.BoolParam(true)));
     s.Panner(0, "StereoToStereoPanProcessor", {b.FloatParam(0.25f)});
+    // The mono voice goes to the right side of the master only.
+    s.Panner(1, "MonoToStereoPanProcessor", {b.FloatParam(1.0f)}).Outputs(1, {{0, {1}}});
     s.OutputTo(0, 2).OutputTo(1, 3).OutputTo(2, 3);
     // The editor keeps the names it shows, and the targeted and expanded states, as properties.
     for (size_t t = 0; t < 4; ++t) {
@@ -109,6 +124,15 @@ BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
                          BE::SerializeableValue<int32_t>(200), 2);
     }
     const auto impl = s.Impl();
+    // A video track has no channel layout, and the editor keeps its states as properties too;
+    // every sequence has a data group.
+    auto& video = *impl->FindGroup(BE::kMediaType_Video)->tracks.at(0);
+    video.layout.clear();
+    video.Properties().Write(qelcore::utility::ImmutableString("VX.TrackTargeted"),
+                             BE::SerializeableValue<int32_t>(0), 1);
+    video.Properties().Write(qelcore::utility::ImmutableString("TL.SQTrackExpanded"),
+                             BE::SerializeableValue<int32_t>(1), 2);
+    impl->EnsureGroup(BE::kMediaType_Data);
     impl->Properties().Write(qelcore::utility::ImmutableString("Seq.Metadata"),
                              BE::SerializeableValue<std::string>(kMetadata), 1);
     SetTime(impl, "VX.ZeroPoint", 0.5);
@@ -120,8 +144,7 @@ BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
 }
 
 /// Where the written sequence may differ from the one read, and the step that makes it so.
-/// Video and data groups are not compared: the fixture has none, the write always makes them
-/// (one empty video clip track when the session has no video clip).
+/// Each must show: one that no longer does is taken off.
 struct ListedDifference {
     const char* path;
     const char* why;
@@ -130,33 +153,70 @@ const ListedDifference kListedDifferences[] = {
     {"/name",
      "the read side never gives the session the sequence's name; the sequence is built with the "
      "session's (empty) name"},
-    {"/(audio/)?(width|height)",
-     "without a session video clip the sequence takes the write side's default "
-     "frame, 720 by 576"},
     {"/audio/(tracks/[0-9]+|submixes/[0-9]+|master)/name",
      "a track's name travels as its \"VX.TrackName\" property, which matches; the back end's own name "
      "field of a new track stays empty"},
-    {"/audio/tracks/0/components/2",
-     "the read side reads a track's sends into the session, the write side never "
-     "writes them"},
+    {"/audio/tracks/1/mix/panner/class",
+     "the stand-in gives every new track the stereo-to-stereo pan processor, whatever its layout; "
+     "both map to the session's stereo panner, so the pan comes back"},
+    {"/video/tracks/0/name",
+     "the video goes to the session as one clip of the whole sequence, and the session's video "
+     "track gets no name from the read side"},
+    {"/video/tracks/0/items/0/childClip/(masterClip|name)",
+     "that clip links the sequence through the project file (the read side's linked video), so the "
+     "written clip plays the link, named after the sequence"},
+    {"/video/tracks/0/items/0/childClip/clip/frameRate",
+     "the link's master clip is offline media made from the session's file entry, which holds no "
+     "frame rate"},
     {"/properties/Seq.Metadata/value", "the packet gains the marker tracks the read side writes into it"},
     {"/vr",
      "the write side builds every sequence with its default VR configuration (360 by 180 capture, "
      "108 by 108 view); the fixture's sequence keeps the back end's empty one"},
 };
 
-/// The audio group and the sequence's own fields, identities dropped and track ids replaced by
+/// The canonical original as the write side gives it back for what the session cannot hold:
+/// a track's effects after its fader come back before it (the session's track rack has one
+/// pre-fader switch; the read side warns), and its sends are not written back.
+json Expected(json sequence) {
+    for (const char* kind : {"tracks", "submixes"})
+        for (auto& track : sequence["audio"][kind]) {
+            auto& components = track["components"];
+            json kept = json::array();
+            json postFader = json::array();
+            bool pastFader = false;
+            for (const auto& component : components) {
+                if (component.contains("send")) continue;
+                if (component.value("matchName", "") == BE::kTrackFaderMatchName) {
+                    pastFader = true;
+                    kept.push_back(component);
+                } else if (pastFader) {
+                    postFader.push_back(component);
+                } else {
+                    kept.push_back(component);
+                }
+            }
+            if (!postFader.empty()) {
+                auto fader = kept.end() - 1;
+                while ((*fader).value("matchName", "") != BE::kTrackFaderMatchName) --fader;
+                kept.insert(fader, postFader.begin(), postFader.end());
+            }
+            components = kept;
+        }
+    return sequence;
+}
+
+/// Every group (by kind) and the sequence's own fields, identities dropped and track ids replaced by
 /// the name of the track they name, so that what the write adds elsewhere renumbers nothing.
 json Canonical(const json& sequence) {
     json out = sequence;
     out.erase("groups");
     std::map<std::string, std::string> names;
     for (const auto& group : sequence["groups"]) {
-        if (group["mediaType"] != 2) continue;
-        out["audio"] = group;
+        const int mediaType = group["mediaType"];
+        out[mediaType == 1 ? "video" : mediaType == 2 ? "audio" : mediaType == 3 ? "data" : "other"] = group;
         std::vector<json> tracks(group["tracks"].begin(), group["tracks"].end());
-        for (const auto& t : group["submixes"]) tracks.push_back(t);
-        tracks.push_back(group["master"]);
+        for (const auto& t : group.value("submixes", json::array())) tracks.push_back(t);
+        tracks.push_back(group.value("master", json()));
         for (const auto& t : tracks)
             if (t.is_object())
                 names[t["trackId"].dump()] =
@@ -198,6 +258,8 @@ void Diff(const json& a, const json& b, const std::string& path, std::vector<std
 TEST(SequenceRoundTrip, ASequenceComesBackAsItWasButForTheListedDifferences) {
     ML::testing::AddKnownAudioFilter(u"Sample Delay", u"Sample Delay", {0.25f}, {9});
     ML::testing::AddKnownAudioFilter(u"Sample EQ", u"Sample EQ", {0.5f, 0.75f}, {});
+    ML::testing::AddKnownAudioFilter(u"Track EQ", u"Track EQ", {0.3f}, {});
+    ML::testing::AddKnownAudioFilter(u"Track Limiter", u"Track Limiter", {0.9f}, {});
     ProjectBuilder project;
     const auto original = BuildFixture(project);
 
@@ -208,6 +270,8 @@ TEST(SequenceRoundTrip, ASequenceComesBackAsItWasButForTheListedDifferences) {
         read->sequence = original;
         auto edit = session.Edit();
         ASSERT_EQ(tbs::project::ReadSequence(original, read, edit), 0);
+        EXPECT_EQ(read->warnings, std::set<std::u16string>{
+                                      u"One or more track effects have been set from Post- to Pre-Fader."});
     }
     tbs::project::WriteTranslationContextPtr write(new tbs::project::WriteTranslationContext);
     tbs::project::OfflineMediaMap files;
@@ -221,22 +285,27 @@ TEST(SequenceRoundTrip, ASequenceComesBackAsItWasButForTheListedDifferences) {
     ASSERT_EQ(tbs::project::WriteSequence(session.Query(), write, target), 0);
 
     const auto form = BE::model::SequenceJSONForm::kNormalised;
-    const auto before = Canonical(
-        json::parse(BE::model::SequenceToJSON(*BE::model::ImplOf<BE::model::SequenceImpl>(original), form)));
+    const auto before = Expected(Canonical(
+        json::parse(BE::model::SequenceToJSON(*BE::model::ImplOf<BE::model::SequenceImpl>(original), form))));
     const auto after = Canonical(json::parse(
         BE::model::SequenceToJSON(*BE::model::ImplOf<BE::model::SequenceImpl>(write->sequence), form)));
     std::vector<std::string> differences;
     Diff(before, after, "", differences);
+    std::set<const ListedDifference*> shown;
     for (const auto& d : differences) {
         const auto listed =
             std::find_if(std::begin(kListedDifferences), std::end(kListedDifferences),
                          [&](const ListedDifference& l) { return std::regex_match(d, std::regex(l.path)); });
-        if (listed != std::end(kListedDifferences)) continue;
+        if (listed != std::end(kListedDifferences)) {
+            shown.insert(listed);
+            continue;
+        }
         const json::json_pointer at(d);
         ADD_FAILURE() << d << ": " << (before.contains(at) ? before[at].dump() : "-") << " -> "
                       << (after.contains(at) ? after[at].dump() : "-");
     }
-    EXPECT_FALSE(differences.empty()) << "the listed differences are expected to show";
+    for (const auto& listed : kListedDifferences)
+        EXPECT_TRUE(shown.count(&listed)) << listed.path << " no longer differs: " << listed.why;
     // The packet may only gain: what it held comes back.
     const std::string packet = after["properties"]["Seq.Metadata"].value("value", "");
     EXPECT_NE(packet.find("Fixture</rdf:li>"), std::string::npos) << packet;

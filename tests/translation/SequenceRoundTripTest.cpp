@@ -54,9 +54,9 @@ void SetTime(const std::shared_ptr<BE::model::SequenceImpl>& sequence, const cha
 /// What both sides carry: a stereo and a mono track, a submix and the master with their
 /// outputs, the mono track routed to the right side only, track volume (one fader at half the
 /// level) and pan, clips with names, a label, a gain of 0.5, a volume level of twice unity,
-/// volume and pan keys, a crossfade and fades, effects with their settings (one bypassed),
-/// track effects before and after a fader, a video clip, the sequence's points, metadata and
-/// markers; and a send, which only the read side carries.
+/// volume and pan keys, a switched-off clip, a crossfade and fades, effects with their settings
+/// (one bypassed), track effects before and after a fader, a video clip, the sequence's points,
+/// metadata and markers; and a send, which only the read side carries.
 BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
     b.MediaClip(u"Dialogue A", 20);
     b.MediaClip(u"Dialogue B", 20);
@@ -85,6 +85,7 @@ BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
     s.Chain(0, 1, {b.Volume(4), b.ChannelVolume(5), eq});
     s.Label(0, 1, BE::GetPrefsLabelColorKeys()[4].ToString());
     s.Item(0, 1)->childClip->clip->gain = 0.5f;
+    s.Item(1, 0)->enabled = false;
     s.Chain(1, 0,
             {b.Volume(6, tbs::testsupport::kUnityVolumeLevel * 2.0f, "Mono"),
              b.ChannelVolume(7, {tbs::testsupport::kUnityVolumeLevel}, "Mono")});

@@ -565,23 +565,39 @@ void AddUnique(NodeList& nodes, Node node) {
 
 bool IsRdfSyntaxAttr(const Element::Attr& a) { return a.ns == kRdfNS; }
 
-Node ReadProperty(const Element& e);
+// The namespaces a parse meets, registered only once the whole packet is taken, so that a
+// refused packet leaves the registry as it was.
+class Namespaces {
+public:
+    void Note(const std::string& uri, const std::string& prefix) {
+        if (seen_.insert(uri).second) met_.emplace_back(uri, prefix);
+    }
+    void Register() const {
+        for (const auto& [uri, prefix] : met_) PrefixOf(uri, prefix);
+    }
 
-void ReadFields(const Element& holder, Node& node) {
+private:
+    std::set<std::string> seen_;
+    std::vector<std::pair<std::string, std::string>> met_;
+};
+
+Node ReadProperty(const Element& e, Namespaces& namespaces);
+
+void ReadFields(const Element& holder, Node& node, Namespaces& namespaces) {
     for (auto& a : holder.attrs) {
         if (IsRdfSyntaxAttr(a) || a.ns.empty() || a.ns == kXmlNS) continue;
-        PrefixOf(a.ns, a.prefix);
+        namespaces.Note(a.ns, a.prefix);
         Node f;
         f.ns = a.ns;
         f.name = a.local;
         f.value = a.value;
         AddUnique(node.children, std::move(f));
     }
-    for (auto& child : holder.children) AddUnique(node.children, ReadProperty(child));
+    for (auto& child : holder.children) AddUnique(node.children, ReadProperty(child, namespaces));
 }
 
 // A struct-form element holding rdf:value is a qualified simple value.
-void ReadResource(const Element& holder, Node& node) {
+void ReadResource(const Element& holder, Node& node, Namespaces& namespaces) {
     const Element* valueElem = nullptr;
     for (auto& c : holder.children) {
         if (!c.Is(kRdfNS, "value")) continue;
@@ -591,7 +607,7 @@ void ReadResource(const Element& holder, Node& node) {
     }
     if (!valueElem) {
         node.kind = Kind::Struct;
-        ReadFields(holder, node);
+        ReadFields(holder, node, namespaces);
         return;
     }
     if (!valueElem->children.empty()) Raise(kErrBadRDF, "rdf:value must be simple");
@@ -599,15 +615,15 @@ void ReadResource(const Element& holder, Node& node) {
     if (auto* lang = valueElem->Find(kXmlNS, "lang")) node.hasLang = true, node.lang = lang->value;
     for (auto& c : holder.children) {
         if (&c == valueElem) continue;
-        Node q = ReadProperty(c);
+        Node q = ReadProperty(c, namespaces);
         if (q.kind != Kind::Simple) Raise(kErrBadRDF, "Qualifiers must be simple");
         AddUnique(node.qualifiers, std::move(q));
     }
 }
 
-Node ReadProperty(const Element& e) {
+Node ReadProperty(const Element& e, Namespaces& namespaces) {
     if (e.ns.empty()) Raise(kErrBadRDF, "Property element without a namespace");
-    if (e.ns != kRdfNS) PrefixOf(e.ns, e.prefix);
+    if (e.ns != kRdfNS) namespaces.Note(e.ns, e.prefix);
     Node node;
     node.ns = e.ns;
     node.name = e.local;
@@ -615,7 +631,7 @@ Node ReadProperty(const Element& e) {
     const auto* parseType = e.Find(kRdfNS, "parseType");
     if (parseType) {
         if (parseType->value != "Resource") Raise(kErrBadRDF, "Unsupported rdf:parseType");
-        ReadResource(e, node);
+        ReadResource(e, node, namespaces);
         return node;
     }
     if (e.children.empty()) {
@@ -623,7 +639,7 @@ Node ReadProperty(const Element& e) {
         for (auto& a : e.attrs) fieldAttrs |= !IsRdfSyntaxAttr(a) && !a.ns.empty() && a.ns != kXmlNS;
         if (fieldAttrs) {
             node.kind = Kind::Struct;
-            ReadFields(e, node);
+            ReadFields(e, node, namespaces);
         } else if (auto* res = e.Find(kRdfNS, "resource")) {
             node.value = res->value;
         } else {
@@ -637,10 +653,10 @@ Node ReadProperty(const Element& e) {
         node.kind = inner.local == "Seq" ? Kind::Seq : inner.local == "Bag" ? Kind::Bag : Kind::Alt;
         for (auto& li : inner.children) {
             if (!li.Is(kRdfNS, "li")) Raise(kErrBadRDF, "Array items must be rdf:li");
-            node.children.push_back(ReadProperty(li));
+            node.children.push_back(ReadProperty(li, namespaces));
         }
     } else if (inner.Is(kRdfNS, "Description")) {
-        ReadResource(inner, node);
+        ReadResource(inner, node, namespaces);
     } else {
         Raise(kErrBadRDF, "Invalid RDF property element");
     }
@@ -665,12 +681,14 @@ NodeList ParsePacket(const char* data, uint32_t length) {
             if (c.Is(kRdfNS, "RDF")) rdf = &c;
     }
     if (!rdf) Raise(kErrBadXMP, "No rdf:RDF element in the packet");
+    Namespaces namespaces;
     for (auto& desc : rdf->children) {
         if (!desc.Is(kRdfNS, "Description")) Raise(kErrBadRDF, "Top-level RDF content must be rdf:Description");
         Node holder;
-        ReadFields(desc, holder);
+        ReadFields(desc, holder, namespaces);
         for (auto& p : holder.children) AddUnique(properties, std::move(p));
     }
+    namespaces.Register();
     return properties;
 }
 
@@ -1158,6 +1176,12 @@ bool InjectedFailure(const std::string& entry, uint32_t& id, const char*& messag
     id = it->second.first;
     message = it->second.second;
     return true;
+}
+
+size_t NamespaceCount() {
+    auto& s = GetState();
+    std::lock_guard lock(s.mutex);
+    return s.prefixByUri.size();
 }
 
 size_t LiveMetaCount() {

@@ -99,6 +99,8 @@ void FailEntry(const std::string& entry, uint32_t id, const std::string& message
 bool InjectedFailure(const std::string& entry, uint32_t& id, const char*& message);
 // Meta objects alive now (created and not yet released to zero).
 size_t LiveMetaCount();
+// Namespaces registered now (the fixed ones, those of parsed packets and of clients' writes).
+size_t NamespaceCount();
 void ResetXMP();
 }  // namespace testing
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "translation/XMPClient.h"
+#include "xmp/VornexXMP.h"
 
 namespace {
 
@@ -472,6 +473,38 @@ TEST(XMPClient, ManyPropertiesStayFoundThroughDeletes) {
     const std::string dup = "<rdf:Description rdf:about=\"\" xmlns:m=\"" + std::string(kNS) + "\"><m:P1>x</m:P1></rdf:Description>";
     packet.insert(packet.find("</rdf:RDF>"), dup);
     EXPECT_EQ(Failure([&] { Parse(packet); }).GetID(), 202);
+}
+
+// A packet that is refused registers none of its namespaces, so refused packets cost nothing
+// that stays; one that parses registers those it keeps, and paths may then name them.
+TEST(XMPClient, OnlyPacketsThatParseRegisterNamespaces) {
+    const auto packetWith = [](const std::string& ns, const std::string& body) {
+        return "<x:xmpmeta xmlns:x=\"urn:vornex:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+               "<rdf:Description rdf:about=\"\" xmlns:fresh=\"" + ns + "\" xmlns:also=\"" + ns + "also/\">" + body +
+               "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    };
+    const size_t before = xmp::testing::NamespaceCount();
+    for (int i = 0; i < 200; ++i) {
+        const std::string ns = "http://ns.refused.test/" + std::to_string(i) + "/";
+        const std::string refused[] = {
+            packetWith(ns, "<also:a>1</also:a><fresh:a>1</fresh:a><fresh:a>2</fresh:a>"),      // a property twice
+            packetWith(ns, "<also:a>1</also:a><fresh:a rdf:parseType=\"Literal\">x</fresh:a>"),  // not XMP's RDF
+            packetWith(ns, "<fresh:s also:f=\"1\"><fresh:t>x</fresh:t></fresh:s>"),              // attribute and element fields
+            packetWith(ns, "<fresh:a>1</fresh:a><also:b>").substr(0, 330),                        // XML cut short
+        };
+        for (const auto& packet : refused) {
+            SXMPMeta meta;
+            Failure([&] { meta.ParseFromBuffer(packet.data(), packet.size(), 0); });
+        }
+    }
+    EXPECT_EQ(xmp::testing::NamespaceCount(), before);
+
+    const std::string kept = "http://ns.kept.test/1/";
+    const SXMPMeta meta = Parse(packetWith(kept, "<fresh:s rdf:parseType=\"Resource\"><also:f>v</also:f></fresh:s>"));
+    EXPECT_EQ(xmp::testing::NamespaceCount(), before + 2);
+    std::string value;
+    EXPECT_TRUE(meta.GetProperty(kept.c_str(), "s/also:f", &value, nullptr)) << "the packet's prefix names the field";
+    EXPECT_EQ(value, "v");
 }
 
 }  // namespace

@@ -106,6 +106,8 @@ void AddSends(AudioTrackTranslator& source, const ChannelList& channels, const C
             send->SetPosition(count);
             ++count;
             send->SetPreFader(false);
+            // A send that routes a channel plays: a send component's switch may turn it off later.
+            send->SetEnabled(true);
             if (tbsdk::InterfacePtr<tbses::IEditSendParameters> parameters(send->GetParameters());
                 parameters) {
                 parameters->SetFlag(true);

@@ -38,7 +38,7 @@ void RouteChannelsToTarget(AudioTrackTranslator& source, uint32_t channel, const
 void RouteTrackToTarget(AudioTrackTranslator& source, const AudioTrackTranslator& target);
 /// Sends from each session track carrying `channels` to the target's session tracks for each
 /// of `targets`, at most once per target track and kMaxSessionSends per session track in all;
-/// each send made is appended to `sends`.
+/// each send made is enabled and appended to `sends`.
 void AddSends(AudioTrackTranslator& source, const ChannelList& channels, const ChannelList& targets,
               const AudioTrackTranslator& target, std::vector<tbsdk::InterfacePtr<tbses::IEditSend>>& sends,
               const boost::intrusive_ptr<ReadTranslationContext>& context);

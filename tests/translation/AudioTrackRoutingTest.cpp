@@ -67,6 +67,7 @@ Routed ReadBack(tbses::MemorySession& session, const AudioTrackTranslator& sourc
             tbsdk::InterfacePtr<tbses::IQuerySend> send(track->GetSend(s));
             EXPECT_EQ(send->GetPosition(), s);
             EXPECT_FALSE(send->IsPreFader());
+            EXPECT_TRUE(send->IsEnabled());
             tbsdk::InterfacePtr<tbses::IQuerySendParameters> parameters(send->GetParameters());
             EXPECT_TRUE(parameters && parameters->GetFlag());
             targets.push_back(send->GetTarget());

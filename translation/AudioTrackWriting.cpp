@@ -9,6 +9,7 @@
 
 #include "be/ComponentEditing.h"
 #include "mf/Keyframe.h"
+#include "qelcore/Localizer.h"
 #include "translation/BackendAccess.h"
 #include "translation/FadeTranslation.h"
 #include "translation/TrackHelpers.h"
@@ -70,12 +71,13 @@ int WriteTrackClips(tbses::IQueryAudioTrack* sessionTrack, const InterfaceRef<BE
     return result;
 }
 
-void SetMasterClipRange(const InterfaceRef<BE::IMasterClip>& masterClip, TickTime in, TickTime out) {
-    // Run for their effect only.
+/// Whether the master clip took both points; a refused one leaves its previous use's range.
+bool SetMasterClipRange(const InterfaceRef<BE::IMasterClip>& masterClip, TickTime in, TickTime out) {
     auto executor = Query<BE::IExecutor>(masterClip);
     auto editable = masterClip;
-    ExecuteAction(editable->CreateSetInPointAction(BE::kMediaType_Audio, in), executor);
-    ExecuteAction(editable->CreateSetOutPointAction(BE::kMediaType_Audio, out), executor);
+    const int inResult = ExecuteAction(editable->CreateSetInPointAction(BE::kMediaType_Audio, in), executor);
+    const int outResult = ExecuteAction(editable->CreateSetOutPointAction(BE::kMediaType_Audio, out), executor);
+    return inResult == 0 && outResult == 0;
 }
 
 }  // namespace
@@ -213,8 +215,10 @@ int WriteTrackContent(tbses::IQueryAudioTrack* sessionTrack, const InterfaceRef<
 
     // A pan that cannot be written (no panner, or one of another kind) is left as it is; the
     // track's effects, clips and fades are written all the same.
-    if (auto panner = tbsdk::Hold(sessionTrack->GetPanner()))
-        WritePannerComponent(panner.Get(), context, track->GetPannerComponent());
+    if (auto panner = tbsdk::Hold(sessionTrack->GetPanner());
+        panner && WritePannerComponent(panner.Get(), context, track->GetPannerComponent()) != 0)
+        context->AddWarning(qelcore::config::LocalizeAndReplace(
+            kTrackPanNotWrittenWarningKey, ToWString(tbsdk::Hold(sessionTrack->GetName()))));
 
     int result = WriteTrackEffects(held, context, track);
     if (result == 0 && sessionTrack->GetKind() == kSessionTrackKindAudio)
@@ -285,7 +289,9 @@ void WriteClipMasterClipRange(tbses::IQueryAudioTrack* sessionTrack, uint32_t in
                 out -= shift;
         }
     }
-    SetMasterClipRange(found->second, in, out);
+    if (!SetMasterClipRange(found->second, in, out))
+        context->AddWarning(
+            qelcore::config::LocalizeAndReplace(kClipRangeRefusedWarningKey, ToWString(tbsdk::Hold(clip->GetName()))));
 }
 
 }  // namespace tbs::project

@@ -21,6 +21,13 @@ namespace tbs::project {
 /// Session track channel → its output channels.
 using OutputChannelMap = std::map<uint64_t, std::set<uint64_t>>;
 
+inline constexpr const char* kTrackPanNotWrittenWarningKey =
+    "$$$/KdProjNative/Translation/PannerComponentTranslation/WarningTrackPanNotWritten=The pan of track "
+    "#{quot}@0#{quot} could not be carried over.";
+inline constexpr const char* kClipRangeRefusedWarningKey =
+    "$$$/KdProjNative/Translation/ClipTranslation/WarningClipRangeBeyondMedia=Clip #{quot}@0#{quot} reaches "
+    "beyond the end of its media and was placed with another part of it.";
+
 /// Session track kinds (any other value counts as the master).
 inline constexpr uint32_t kSessionTrackKindAudio = 1;
 inline constexpr uint32_t kSessionTrackKindBus = 2;
@@ -50,14 +57,16 @@ void WriteMonoTrackPan(const InterfaceRef<BE::IDirectAudioPanProcessor>& panProc
 
 /// Properties, mode and on/off state, volume, pan, effects, and for audio tracks the clips with
 /// their master-clip ranges and the fades. 2 (nothing done) for a missing input. A pan that
-/// cannot be written does not stop the track: the result keeps its bit and the rest is written.
+/// cannot be written does not stop the track or change its result: a warning names the track
+/// and the rest is written.
 int WriteTrackContent(tbses::IQueryAudioTrack* sessionTrack, const InterfaceRef<BE::IAudioTrack>& track,
                       const boost::intrusive_ptr<WriteTranslationContext>& context,
                       const InterfaceRef<BE::ISequence>& sequence,
                       const InterfaceRef<BE::IAudioTrackGroup>& group);
 
 /// The in and out points of clip `index`'s master clip and the context's insert time, with
-/// overlaps resolved: a crossfade shares the overlap, else the lower clip gives way.
+/// overlaps resolved: a crossfade shares the overlap, else the lower clip gives way. A point
+/// the master clip refuses (beyond its media) is warned about, naming the clip.
 void WriteClipMasterClipRange(tbses::IQueryAudioTrack* sessionTrack, uint32_t index,
                               const boost::intrusive_ptr<WriteTranslationContext>& context);
 

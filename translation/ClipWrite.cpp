@@ -1,6 +1,7 @@
 #include <tbs/project/ClipWrite.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <tbs/project/EffectTranslation.h>
@@ -11,6 +12,7 @@
 #include "be/AudioMixing.h"
 #include "be/Properties.h"
 #include "be/SequenceEditing.h"
+#include "qelcore/Localizer.h"
 #include "translation/BackendAccess.h"
 #include "translation/ClipLabelColors.h"
 #include "translation/ClipQueries.h"
@@ -74,11 +76,25 @@ InterfaceRef<BE::ITrackItem> FindPlacedItem(const ItemList& placed, const ItemLi
 /// Whether the item's panner takes the session panner's pan: its kind is the session's (a
 /// session panner without an effect id writes nothing and counts as taken).
 bool PannerTakesSessionPan(tbses::IQueryAudioComponent* sessionPanner, const InterfaceRef<UnknownBase>& panner) {
-    if (!sessionPanner) return false;
     const auto effectId = ToWString(tbsdk::InterfacePtr<tbses::IQueryString>(sessionPanner->GetEffectId()));
     if (effectId.empty()) return true;
     const auto serializeable = Query<BE::ISerializeable>(panner);
     return !serializeable.IsEmpty() && GetPannerEffectID(serializeable->GetClassID()) == effectId;
+}
+
+UTF16String SkippedClipPanWarning(const WriteTranslationContext& context) {
+    return qelcore::config::LocalizeAndReplace(kClipPanNotWrittenWarningKey, context.firstSkippedClipPan,
+                                               qelcore::string::UTF8to16(std::to_string(context.skippedClipPans)));
+}
+
+/// Counts a clip pan left out; the run's one warning about them gets the new count.
+void NoteSkippedClipPan(WriteTranslationContext& context, const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& clip) {
+    if (context.skippedClipPans == 0)
+        context.firstSkippedClipPan = ToWString(tbsdk::InterfacePtr<tbses::IQueryString>(clip->GetName()));
+    else
+        context.warnings.erase(SkippedClipPanWarning(context));
+    ++context.skippedClipPans;
+    context.AddWarning(SkippedClipPanWarning(context));
 }
 
 /// The session clip's switch (parameter 1 of its state, 0.0 off) onto the item, so that a clip
@@ -110,9 +126,14 @@ int WriteAudioClipContent(const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& cli
     tbsdk::InterfacePtr<tbses::IQueryAudioComponent> panner(clip->GetPanner());
     const auto clipItem = Query<BE::IAudioClipTrackItem>(item);
     const auto pannerComponent = clipItem.IsEmpty() ? InterfaceRef<UnknownBase>() : clipItem->GetPannerComponent();
-    // A pan the item's panner cannot take is left out; the clip's other steps still count.
-    if (!pannerComponent.IsEmpty() && PannerTakesSessionPan(panner.Get(), pannerComponent))
-        result |= WritePannerComponent(panner.Get(), context, pannerComponent);
+    // A pan the item's panner cannot take is left out with a warning; the clip's other steps
+    // still count.
+    if (!pannerComponent.IsEmpty() && panner) {
+        if (PannerTakesSessionPan(panner.Get(), pannerComponent))
+            result |= WritePannerComponent(panner.Get(), context, pannerComponent);
+        else
+            NoteSkippedClipPan(*context, clip);
+    }
 
     result |= WriteClipEffects(clip, context, item);
     return result;

@@ -135,18 +135,21 @@ int WriteClipTrackFades(tbses::IQueryAudioTrack* track, uint32_t index, const In
     tbsdk::InterfacePtr<tbses::IQueryAudioClip> clip(track->GetClip(index));
     auto items = Query<BE::IClipTrack>(clipTrack);
     if (!clip || items.IsEmpty()) return 1;
+    tbsdk::InterfacePtr<tbses::IQueryFade> fadeIn(clip->GetFadeIn());
+    tbsdk::InterfacePtr<tbses::IQueryFade> fadeOut(clip->GetFadeOut());
+    // A crossfade's fade-in is written with the clip before it, as that clip's fade-out.
+    const bool writeIn = clip->GetFadeInPartner() == -1 && HasSessionClipFade(clip.Get(), true);
+    const bool writeOut = HasSessionClipFade(clip.Get(), false);
+    // Only a fade needs the item: a clip without one has nothing to place, wherever its item lies.
+    if (!writeIn && !writeOut) return 0;
     const int64_t middle = clip->GetDuration() / 2 + clip->GetStart();
     auto item = items->GetTrackItemAt(FramesToTicks(middle, *context));
     if (item.IsEmpty()) return 1;
     const uint32_t trackId = clipTrack->GetIdentifier();
     int result = 0;
-    tbsdk::InterfacePtr<tbses::IQueryFade> fadeIn(clip->GetFadeIn());
-    // A crossfade's fade-in is written with the clip before it, as that clip's fade-out.
-    if (clip->GetFadeInPartner() == -1 && fadeIn && fadeIn->GetEnd() - fadeIn->GetStart() > 0)
-        result = WriteFadeTransition(fadeIn.Get(), false, 0.0f, trackId, item->GetStart(), context);
-    tbsdk::InterfacePtr<tbses::IQueryFade> fadeOut(clip->GetFadeOut());
+    if (writeIn) result = WriteFadeTransition(fadeIn.Get(), false, 0.0f, trackId, item->GetStart(), context);
     const bool crossfade = clip->GetFadeOutPartner() != -1;
-    if (fadeOut && fadeOut->GetEnd() - fadeOut->GetStart() > 0)
+    if (writeOut)
         result |= WriteFadeTransition(fadeOut.Get(), crossfade, crossfade ? 0.5f : 1.0f, trackId, item->GetEnd(), context);
     return result;
 }

@@ -28,6 +28,7 @@ struct SessionClipFields {
     int64_t fadeOut = 0;
     int32_t fadeInPartner = -1;
     int32_t fadeOutPartner = -1;
+    const char16_t* name = nullptr;
 };
 
 /// Adds the clip to session track `track` (1-based) as item `item`.
@@ -39,6 +40,7 @@ inline void AddSessionClip(tbses::MemorySession& session, uint32_t track, uint32
     clip->SetDuration(fields.length);
     clip->SetSourceOffset(fields.offset);
     clip->SetStackingOrder(fields.stacking);
+    if (fields.name) clip->SetName(fields.name);
     // Every clip the read side makes has its volume: gain 1 (parameter 1).
     tbsdk::InterfacePtr<tbses::IEditAudioComponent>(clip->GetVolume())->SetParameter(1, 1.0f);
     if (fields.fadeIn > 0) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "be/Action.h"
+#include "frame/StaticConstants.h"
 #include "be/model/MixModel.h"
 #include "support/WriteSessionFixture.h"
 #include "translation/AudioTrackWriting.h"
@@ -122,22 +123,31 @@ TEST_F(AudioTrackWritingTest, TrackContentCarriesPropertiesModeStateVolumeAndCli
     EXPECT_EQ(written->items[0]->start, TickTime(4800 * kFrame));
 }
 
-// A pan the track cannot take (here a panner of another kind) leaves the pan alone; the
-// effects, clips and the later tracks are written all the same.
+// A pan the track cannot take (here a panner of another kind) leaves the pan alone with a
+// warning naming the track; the effects, clips and the later tracks are written all the same.
 TEST_F(AudioTrackWritingTest, APanThatCannotBeWrittenDoesNotStopTheTrack) {
     File(1);
+    const char16_t* names[] = {u"Left", u"Right"};
     for (uint32_t t : {1u, 2u}) {
-        auto& track = AddSessionTrack(session, t, 1, 2);
+        auto& track = AddSessionTrack(session, t, 1, 2, names[t - 1]);
         tbsdk::InterfacePtr<tbses::IEditAudioComponent> panner(track.GetPanner());
         panner->SetEffectId(u"FiveOnePanner");
         panner->SetParameter(0, 30.0f);
         AddSessionClip(session, t, 0, {.file = 1, .start = 0, .length = 4800});
     }
+    // A track whose pan fits gets no warning.
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent> fitting(AddSessionTrack(session, 3, 1, 2, u"Centre").GetPanner());
+    fitting->SetEffectId(tbs::constants::kStereoPanner.c_str());
+    fitting->SetParameter(0, 50.0f);
     ASSERT_EQ(Write(), 0);
     for (const auto& written : AudioGroup()->tracks) {
+        if (written == AudioGroup()->tracks.back()) continue;
         EXPECT_EQ(Pan(written), 0.5f);
         EXPECT_EQ(written->items.size(), 1u);
     }
+    EXPECT_EQ(Pan(AudioGroup()->tracks.back()), 0.75f);  // 50 % → 50 / 200 + 0.5
+    EXPECT_EQ(context->warnings, (std::set<std::u16string>{u"The pan of track \"Left\" could not be carried over.",
+                                                           u"The pan of track \"Right\" could not be carried over."}));
 }
 
 TEST_F(AudioTrackWritingTest, AFailedOutputActionStopsBeforeAnyContent) {
@@ -223,6 +233,25 @@ TEST_F(AudioTrackWritingTest, OverlapsAreFoundOnlyWhereTheClipsMeet) {
     EXPECT_EQ(std::make_pair(previous, next), std::make_pair(0, -1));  // touching is no overlap
     FindOverlappingClips(track.Get(), 2, previous, next);
     EXPECT_EQ(std::make_pair(previous, next), std::make_pair(-1, -1));  // the last clip has no next
+}
+
+// The media is 10 s (480000 frames): a range past its end is refused by the master clip, so
+// the clip is placed with the range the master clip had; the warning names the clip.
+TEST_F(AudioTrackWritingTest, ARangeBeyondTheMediaIsWarnedAboutNamingTheClip) {
+    auto file = File(1);
+    AddSessionTrack(session, 1, 1, 2);
+    AddSessionClip(session, 1, 0, {.file = 1, .start = 0, .length = 48000, .offset = 0, .name = u"Fits"});
+    AddSessionClip(session, 1, 1, {.file = 1, .start = 96000, .length = 48000, .offset = 470000, .name = u"Long"});
+    auto track = SessionTrack(0);
+    WriteClipMasterClipRange(track.Get(), 0, context);
+    EXPECT_TRUE(context->warnings.empty());
+    WriteClipMasterClipRange(track.Get(), 1, context);
+    auto clip = file->GetClip(BE::kMediaType_Audio);
+    EXPECT_EQ(clip->GetInPoint(), TickTime(470000 * kFrame));  // taken
+    EXPECT_EQ(clip->GetOutPoint(), TickTime(48000 * kFrame));   // 518000 refused: the first use's
+    EXPECT_EQ(context->warnings,
+              (std::set<std::u16string>{
+                  u"Clip \"Long\" reaches beyond the end of its media and was placed with another part of it."}));
 }
 
 // One master clip used twice, the second use from further into the file than the first use

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <tbs/project/ClipWrite.h>
@@ -181,6 +183,34 @@ TEST_F(ClipWriteTest, APanTheItemsPannerCannotTakeLeavesTheRestOfTheClipWritten)
     EXPECT_EQ(item->panner->classId.ToString(), "S51ToStereoPanProcessor");
     EXPECT_FLOAT_EQ(item->childClip->clip->gain, 0.5f);
     EXPECT_EQ(item->chain->components.size(), 3u);
+}
+
+// One warning for the whole write names the first clip whose pan was left out and counts them
+// all; a clip whose pan fits, or that has no pan, adds nothing.
+TEST_F(ClipWriteTest, ClipPansLeftOutAreCountedInOneWarningNamingTheFirst) {
+    const struct {
+        const char16_t* name;
+        uint32_t file;
+        bool panned;
+    } clips[] = {{u"Fits", kMusic, true},       {u"Surround A", kSurround, true}, {u"No pan", kSurround, false},
+                 {u"Surround B", kSurround, true}, {u"Surround C", kSurround, true}};
+    for (uint32_t i = 0; i < std::size(clips); ++i) {
+        auto clip = EditClip(clips[i].file, i);
+        clip->SetName(clips[i].name);
+        tbsdk::InterfacePtr<tbses::IEditAudioComponent>(clip->GetVolume())->SetParameter(1, 1.0f);
+        if (!clips[i].panned) continue;
+        tbsdk::InterfacePtr<tbses::IEditAudioComponent> panner(clip->GetPanner());
+        panner->SetEffectId(tbs::constants::kStereoPanner.c_str());
+        panner->SetParameter(0, 20.0f);
+    }
+    for (uint32_t i = 0; i < std::size(clips); ++i) {
+        context->insertTime = TickTime(int64_t(i) * 40 * kSecond);
+        ASSERT_EQ(WriteAudioClipTrack(QueryClip(i), context, Sequence(), AudioTrack(0)), 0) << i;
+    }
+    EXPECT_FLOAT_EQ(StaticValue(Track(BE::kMediaType_Audio, 0)->items.at(0)->panner->params.at(0)), 0.6f);  // 20/200+0.5
+    EXPECT_EQ(context->warnings,
+              (std::set<std::u16string>{u"The pan of 3 clip(s), the first \"Surround A\", could not be carried over: "
+                                        u"their panner is of another kind."}));
 }
 
 TEST(ClipWrite, AClipSwitchedOffInTheSessionIsWrittenAsADisabledItem) {

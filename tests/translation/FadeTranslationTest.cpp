@@ -298,7 +298,7 @@ TEST(FadeWrite, FadesBecomeTransitionsAtTheItemEdges) {
 }
 
 // Nothing is written for a fade of zero length; a fade the editor refuses answers 1 and the
-// clip's other fade is still written; missing inputs answer 1.
+// clip's other fade is still written; missing inputs, and a missing item for a fade, answer 1.
 TEST(FadeWrite, EmptyRefusedAndMissingFades) {
     WriteFixture f;
     auto& a = f.Clip(0, 0, 5000);
@@ -315,7 +315,11 @@ TEST(FadeWrite, EmptyRefusedAndMissingFades) {
     EXPECT_EQ(Describe(f.sequence.Item(0, 0)->leading), (Placed{"Constant Power", 0, 100}));
     EXPECT_EQ(Describe(f.sequence.Item(0, 0)->trailing), (Placed{"Constant Gain", 4500, 5000}));
 
-    f.Clip(5, 20000, 1000);  // no item under its middle
+    // No item under its middle: nothing to write for a clip without fades, 1 once it has one
+    // (an item longer than its clip's media leaves the session clip's middle off any item).
+    auto& beyond = f.Clip(5, 20000, 1000);
+    EXPECT_EQ(f.Write(1), 0);
+    WriteFixture::Fade(beyond.GetFadeOut(), 900, 1000, 0);
     EXPECT_EQ(f.Write(1), 1);
     EXPECT_EQ(tbs::project::WriteClipTrackFades(nullptr, 0, f.Track(), f.context), 1);
     tbsdk::InterfacePtr<tbses::IQueryAudioTrack> track(f.session.Query()->GetAudioTrack(0));

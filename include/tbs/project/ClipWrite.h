@@ -17,11 +17,16 @@
 // writers call these once per session clip.
 namespace tbs::project {
 
+/// One warning per write for the clip pans left out: the first clip's name and their number.
+inline constexpr const char* kClipPanNotWrittenWarningKey =
+    "$$$/KdProjNative/Translation/PannerComponentTranslation/WarningClipPanNotWritten=The pan of @1 clip(s), "
+    "the first #{quot}@0#{quot}, could not be carried over: their panner is of another kind.";
+
 /// Places the audio clip at the context's `insertTime` on the audio track and writes it. 1 when
 /// an input is missing, the track is no ITrack or the placed item is not found; the placement's
 /// answer when it is not 0; else the OR of the switch, volume, gain and effects steps (a clip
 /// whose state parameter 1 is 0.0 is switched off). A pan that cannot be written (no panner of
-/// the session's kind) is left out and does not fail the clip.
+/// the session's kind) is left out with kClipPanNotWrittenWarningKey and does not fail the clip.
 TBS_API int WriteAudioClipTrack(const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& clip,
                                 const boost::intrusive_ptr<WriteTranslationContext>& context,
                                 const InterfaceRef<BE::ISequence>& sequence, const InterfaceRef<BE::IAudioTrack>& track);

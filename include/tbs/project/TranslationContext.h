@@ -100,6 +100,10 @@ struct TBS_API WriteTranslationContext : public TranslationContext {
     InterfaceRef<BE::ISourceFactory> sourceFactory;
     qelmediatypes::TickTime insertTime{0};
     tbsdk::InterfacePtr<tbses::IQuerySession> querySession;
+    /// Clip pans left out because the item's panner is of another kind, and the first such
+    /// clip's name: the run's one warning about them is kept up to date from these.
+    uint32_t skippedClipPans = 0;
+    UTF16String firstSkippedClipPan;
 };
 
 using TranslationContextPtr = boost::intrusive_ptr<TranslationContext>;

@@ -224,11 +224,15 @@ int WriteAudioBufferToWaveFile(dsp::AudioBuffer& buffer, uint32_t framePosition,
     } else if (frames > 0) {
         interleaved.reset(new (std::nothrow) uint8_t[byteCount]);
         if (!interleaved) return kRenderBlockUnassembled;
+        const float* sources[dsp::AudioBuffer::kMaxChannels];
+        if (uint32_t(channels) > dsp::AudioBuffer::kMaxChannels) return kRenderBlockUnassembled;
         for (int32_t c = 0; c < channels; ++c) {
-            const float* source = samples(uint32_t(c));
-            if (source == nullptr) return kRenderBlockUnassembled;
-            convert(source, interleaved.get() + size_t(c) * size_t(bytesPerSample), frames, size_t(channels));
+            sources[c] = samples(uint32_t(c));
+            if (sources[c] == nullptr) return kRenderBlockUnassembled;
         }
+        // All channels in one pass, so the converter runs over contiguous samples.
+        qelaudiofile::ConvertChannelsInterleaved(convert, size_t(bytesPerSample), sources, size_t(channels), frames,
+                                                 interleaved.get());
         data = interleaved.get();
     }
 

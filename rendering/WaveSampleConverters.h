@@ -50,4 +50,11 @@ ReadConverter GetReadConverter(int32_t bytesPerSample, int32_t bitsPerSample, in
 /// The float → file converter for a sample format, or null.
 WriteConverter GetWriteConverter(int32_t bytesPerSample, int32_t bitsPerSample, int32_t sampleKind);
 
+/// Writes `frames` frames of `channelCount` separate channels as interleaved file samples of
+/// `bytesPerSample` bytes through `convert`: the same bytes as one strided call per channel,
+/// but interleaved through a small float block first so that the converter runs at stride 1,
+/// where it is fastest.
+void ConvertChannelsInterleaved(WriteConverter convert, size_t bytesPerSample, const float* const* channels,
+                                size_t channelCount, size_t frames, void* out);
+
 }  // namespace qelaudiofile

@@ -56,7 +56,8 @@ void SetTime(const std::shared_ptr<BE::model::SequenceImpl>& sequence, const cha
 /// level) and pan, clips with names, a label, a gain of 0.5, a volume level of twice unity,
 /// volume and pan keys, a switched-off clip, a crossfade and fades, effects with their settings
 /// (one bypassed), track effects before and after a fader, a video clip, the sequence's points,
-/// metadata and markers; and a send, which only the read side carries.
+/// metadata and markers; and what only the read side carries: a send, a clip at 150 % speed
+/// and the keys of a fader's switch.
 BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
     b.MediaClip(u"Dialogue A", 20);
     b.MediaClip(u"Dialogue B", 20);
@@ -86,6 +87,7 @@ BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
     s.Label(0, 1, BE::GetPrefsLabelColorKeys()[4].ToString());
     s.Item(0, 1)->childClip->clip->gain = 0.5f;
     s.Item(1, 0)->enabled = false;
+    s.Speed(0, 1, 1.5);
     s.Chain(1, 0,
             {b.Volume(6, tbs::testsupport::kUnityVolumeLevel * 2.0f, "Mono"),
              b.ChannelVolume(7, {tbs::testsupport::kUnityVolumeLevel}, "Mono")});
@@ -93,10 +95,14 @@ BE::InterfaceRef<BE::ISequence> BuildFixture(ProjectBuilder& b) {
     s.ItemPanner(0, 0, "StereoToStereoPanProcessor",
                  {b.FloatParam(0.5f, {Key(1.0f, 0.25f), Key(3.0f, 0.75f)})});
     for (size_t t = 0; t < 4; ++t) {
-        // The chain every audio track starts with; the second track's fader at half the level.
+        // The chain every audio track starts with; the second track's fader at half the level,
+        // switched off for a second.
         auto& chain = *s.AudioTrackImpl(t)->chain;
         BE::model::MakeNewTrackChain(chain);
-        if (t == 1) chain.components[1]->params[0]->SetStatic(0.5f);
+        if (t == 1) {
+            chain.components[1]->params[0]->SetStatic(0.5f);
+            chain.components[1]->params[1]->boolKeys = {Key(1.0, false), Key(2.0, true)};
+        }
     }
     // The dialogue's effects on both sides of its fader, and a send to the bus at the chain's end.
     auto& dialogue = s.AudioTrackImpl(0)->chain->components;
@@ -160,6 +166,11 @@ const ListedDifference kListedDifferences[] = {
     {"/audio/tracks/1/mix/panner/class",
      "the stand-in gives every new track the stereo-to-stereo pan processor, whatever its layout; "
      "both map to the session's stereo panner, so the pan comes back"},
+    {"/audio/tracks/0/items/1/childClip/clip/speed",
+     "the read side turns a clip's speed into the session clip's stretch; the write side has no "
+     "step that turns it back"},
+    {"/audio/tracks/1/components/1/params/1/keyframes/[0-9]+",
+     "a fader's switch goes back as its static state; its keys are not written back"},
     {"/video/tracks/0/name",
      "the video goes to the session as one clip of the whole sequence, and the session's video "
      "track gets no name from the read side"},

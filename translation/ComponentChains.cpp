@@ -150,7 +150,8 @@ bool IsComponentBypassed(const InterfaceRef<BE::IComponent>& component) {
     if (component->IsBypassed()) return true;
     if (component->GetParamCount() == 0) return false;
     auto bypass = component->GetParamAt(kBypassParamIndex);
-    if (bypass.IsEmpty()) return false;
+    // A switch of another type switches nothing off; reading it as bool would be a fault.
+    if (bypass.IsEmpty() || bypass->GetValueType() != MF::kValueType_Bool) return false;
     if (bypass->IsConstant()) {
         MF::Keyframe<bool> value;
         return bypass->GetStaticValue(value) && value.value;

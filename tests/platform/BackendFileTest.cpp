@@ -72,7 +72,9 @@ ProjectBuilder FullProject(const std::u16string& path) {
     key.value = 0.25f;
     key.interpolation = 1;
     param->floatKeys = {key};
-    component->params.push_back(param);
+    auto bypass = qelcore::classref::MakeObject<BE::model::ComponentParamImpl>();
+    bypass->SetStatic(false);  // every effect's parameter 0 is its bool bypass
+    component->params = {bypass, param};
     item->chain->components.push_back(component);
 
     auto props = Query<BE::IProperties>(b.Project());
@@ -145,7 +147,7 @@ TEST_F(BackendFileTest, SavedProjectOpensAgainUnchanged) {
     auto chain = Query<BE::IComponentOwner>(item)->GetComponentChain();
     ASSERT_EQ(chain->GetComponentCount(), 1u);
     EXPECT_EQ(chain->GetComponentAt(0)->GetComponentID(), 7u);
-    auto param = chain->GetComponentAt(0)->GetParamAt(0);
+    auto param = chain->GetComponentAt(0)->GetParamAt(1);
     MF::Keyframe<float> staticValue;
     ASSERT_TRUE(param->GetStaticValue(staticValue));
     EXPECT_EQ(staticValue.value, 0.5f);
@@ -593,7 +595,7 @@ TEST_F(BackendFileTest, RefusedFilesSayWhyAndLoadNothing) {
          "\"gain\" is out of range"},
         {"ticks past 64 bits", Edited(b, [&](json& d) { audioItem(d)["start"] = UINT64_MAX; }), "\"start\" is out of range"},
         {"keyframe time 1.5", Edited(b, [](json& d) {
-             d["sequences"][1]["groups"][0]["tracks"][0]["items"][1]["components"][0]["params"][0]["keyframes"][0]["time"] = 1.5;
+             d["sequences"][1]["groups"][0]["tracks"][0]["items"][1]["components"][0]["params"][1]["keyframes"][0]["time"] = 1.5;
          }),
          "\"time\" is not an integer"},
         {"unknown property type", Edited(b, [](json& d) { d["properties"]["T.Int"]["type"] = 99; }),

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
 #include "be/ComponentEditing.h"
 #include "be/model/Change.h"
+#include "be/model/ProjectFile.h"
 #include "be/model/ProjectModel.h"
 #include "support/ProjectBuilder.h"
 #include "support/TempDir.h"
@@ -46,11 +48,11 @@ int32_t RunAction(const InterfaceRef<BE::IAction>& action) {
 
 class ComponentParamTest : public ::testing::Test {
 protected:
-    /// A clip item whose chain holds one effect with a float parameter (1) and a bool one (2).
+    /// A clip item whose chain holds one effect: its bool bypass (0) and a float parameter (1).
     void SetUp() override {
         auto seq = builder.Sequence(u"S").AudioTrack(u"A1", {{u"A", 0, 10}});
         item = seq.Impl()->FindGroup(BE::kMediaType_Audio)->tracks[0]->items[0];
-        effect = builder.Effect("Tembrel.Delay", 41, {builder.FloatParam(0.5f), builder.BoolParam(false)});
+        effect = builder.Effect("Tembrel.Delay", 41, {builder.FloatParam(0.5f)});
         ProjectBuilder::SetChain(item->chain, {builder.Volume(40), effect});
     }
     InterfaceRef<BE::IComponentParam> Param(size_t index) const {
@@ -70,7 +72,7 @@ TEST_F(ComponentParamTest, WholeKeysSurviveTheAddActionAndASaveAndReopen) {
                                                      FullKey(900, 3.25f, 3)};
     const std::vector<MF::Keyframe<bool>> bools = {FullKey(5, true, 4), FullKey(50, false, 5)};
     auto floatEditor = Query<BE::IComponentParamEditor>(Param(1));
-    auto boolEditor = Query<BE::IComponentParamEditor>(Param(2));
+    auto boolEditor = Query<BE::IComponentParamEditor>(Param(0));
     // Added out of time order: they are kept in time order.
     for (size_t i = floats.size(); i-- > 0;)
         ASSERT_EQ(RunAction(floatEditor->CreateAddKeyframeAction(floats[i])), 0);
@@ -91,7 +93,7 @@ TEST_F(ComponentParamTest, WholeKeysSurviveTheAddActionAndASaveAndReopen) {
         ASSERT_TRUE(f->GetCurrentValue(current));
         EXPECT_EQ(current.value, -2.5f);
     };
-    expectWhole(Param(1), Param(2));
+    expectWhole(Param(1), Param(0));
 
     const auto path = temp.WidePath("p.sproj");
     ASSERT_EQ(builder.Project()->Save(path, true, {}, 1, 0), 0);
@@ -101,7 +103,7 @@ TEST_F(ComponentParamTest, WholeKeysSurviveTheAddActionAndASaveAndReopen) {
     auto openedItem = Query<BE::IClipTrack>(track)->GetTrackItems().at(0);
     auto chain = Query<BE::IComponentOwner>(openedItem)->GetComponentChain();
     auto component = chain->GetComponentAt(1);
-    expectWhole(component->GetParamAt(1), component->GetParamAt(2));
+    expectWhole(component->GetParamAt(1), component->GetParamAt(0));
 }
 
 TEST_F(ComponentParamTest, ReadsKeepToTheirValueTypeAndWindow) {
@@ -184,6 +186,61 @@ TEST_F(ComponentParamTest, BypassActionConfigurationAndIdTest) {
 }  // namespace
 
 namespace {
+
+// Translation reads each parameter as the type its component's layout gives it: an open
+// refuses a file that holds the other type, naming the component, and keeps nothing of it.
+TEST(ComponentParamLayout, AnOpenRefusesParameterTypesThatDoNotFitTheLayout) {
+    using Edit = std::function<void(ProjectBuilder&, tbs::testsupport::SequenceBuilder&)>;
+    const auto trackChain = [](auto& s) -> auto& { return s.AudioTrackImpl(0)->chain->components; };
+    struct Case {
+        const char* name;
+        Edit edit;
+        const char* error;  // empty: the file opens
+    };
+    const Case cases[] = {
+        {"fits", [](auto&, auto&) {}, ""},
+        {"own component: no layout", [&](auto& b, auto& s) { trackChain(s)[0]->params = {b.FloatParam(2.0f)}; }, ""},
+        {"fader: a further parameter is free", [&](auto& b, auto& s) { trackChain(s)[1]->params.push_back(b.BoolParam(true)); }, ""},
+        {"effect's bypass a float", [](auto& b, auto& s) { s.Item(0, 0)->chain->components[1]->params[0] = b.FloatParam(1.0f); },
+         "component \"Tembrel.Delay\" (node "},
+        {"effect's parameter a bool", [](auto& b, auto& s) { s.Item(0, 0)->chain->components[1]->params[1] = b.BoolParam(true); },
+         "): parameter 1 is a bool where its layout has a float"},
+        {"volume's level a bool", [](auto& b, auto& s) { s.Item(0, 0)->chain->components[0]->params[1] = b.BoolParam(true); },
+         "component \"Internal Volume Stereo\" (node "},
+        {"fader's level a bool", [&](auto& b, auto& s) { trackChain(s)[1]->params[0] = b.BoolParam(true); },
+         "): parameter 0 is a bool where its layout has a float"},
+        {"send's switch a float", [&](auto& b, auto& s) { trackChain(s)[2]->params[1] = b.FloatParam(1.0f); },
+         "): parameter 1 is a float where its layout has a bool"},
+        {"item panner's pan a bool", [](auto& b, auto& s) { s.Item(0, 0)->panner->params[0] = b.BoolParam(true); },
+         "panner \"StereoToStereoPanProcessor\": parameter 0 is a bool where its layout has a float"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tbs::testsupport::TempDir temp;
+        const auto path = temp.WidePath("p.sproj");
+        ProjectBuilder b(path);
+        auto own = b.Component("Track Config", 1, {});
+        own->hasAudioConfig = true;
+        auto s = b.Sequence(u"S")
+                     .AudioTrack(u"A1", {{u"A", 0, 10}})
+                     .AudioTrack(u"A2", {})
+                     .Chain(0, 0, {b.Volume(40), b.Effect("Tembrel.Delay", 41, {b.FloatParam(0.5f)})})
+                     .TrackChain(0, {own, b.Fader(b.FloatParam(1.0f), b.BoolParam(true)),
+                                     b.Send(2, b.FloatParam(1.0f), b.BoolParam(true))});
+        c.edit(b, s);
+        ASSERT_EQ(b.Project()->Save(path, true, {}, 1, 0), 0);
+        std::shared_ptr<BE::model::ProjectImpl> opened;
+        std::string error;
+        const int32_t code = BE::model::LoadProjectFile(path, opened, &error);
+        if (*c.error == 0) {
+            EXPECT_EQ(code, 0) << error;
+            continue;
+        }
+        EXPECT_EQ(code, qelcore::codes::kGeneralFailure);
+        EXPECT_FALSE(opened);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
 
 TEST_F(ComponentParamTest, ChainStateSurvivesASaveAndReopen) {
     item->chain->Properties().Write(BE::IProperties::Key("VX.ComponentChain.ActiveComponentID"),

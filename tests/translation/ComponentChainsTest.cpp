@@ -77,11 +77,13 @@ TEST_F(ComponentChainsTest, BypassByTheComponentsSwitchOrItsParameterZero) {
     keyedOutside->params[0]->boolKeys.push_back(Key(0, true));
     keyedOutside->params[0]->boolKeys.back().time = TickTime(91445760000000001);  // past the window
     auto none = builder.Component("Fx", 7, {});
+    // A switch of the other type switches nothing off (and is no bool to read).
+    auto floatSwitch = builder.Component("Fx", 8, {builder.FloatParam(1.0f)});
     const std::vector<Case> cases = {
         {"own switch", own, true},           {"static true", staticOn, true},
         {"static false", staticOff, false},  {"a key true", keyedOn, true},
         {"all keys false", keyedOff, false}, {"true only outside the window", keyedOutside, false},
-        {"no parameters", none, false}};
+        {"no parameters", none, false},      {"a float switch", floatSwitch, false}};
     for (const auto& c : cases)
         EXPECT_EQ(tbs::project::IsComponentBypassed(Ref(c.component)), c.bypassed) << c.name;
     EXPECT_FALSE(tbs::project::IsComponentBypassed({}));

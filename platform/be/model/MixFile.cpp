@@ -29,6 +29,7 @@ void PannerFromJSON(const json& in, PannerImpl& panner, const std::shared_ptr<Pr
         p->SetProjectImpl(project);
         panner.params.push_back(p);
     }
+    CheckParamLayout(panner, false, 0);
 }
 
 void WriteTrackMix(const TrackImpl& track, json& out) {

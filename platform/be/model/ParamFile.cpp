@@ -1,6 +1,9 @@
 #include "be/model/ParamFile.h"
 
+#include "be/AudioMixing.h"
 #include "be/model/FileFields.h"
+#include "be/model/MixModel.h"
+#include "qelcore/StringConversion.h"
 
 #include <algorithm>
 #include <bit>
@@ -82,7 +85,31 @@ std::vector<MF::Keyframe<T>> KeysFromJSON(const json& in) {
     return keys;
 }
 
+const char* TypeName(int32_t type) { return type == kTypeCode_Bool ? "bool" : "float"; }
+
+/// The type the layout gives parameter `index`, or 0 where it leaves the type open.
+int32_t LaidOutType(const ComponentImpl& component, size_t index) {
+    if (dynamic_cast<const PannerImpl*>(&component)) return kTypeCode_Float;
+    const bool switchedLevel = dynamic_cast<const SendComponentImpl*>(&component) ||
+                               component.matchName == qelcore::utility::ImmutableString::Create(kTrackFaderMatchName);
+    if (switchedLevel) return index == 0 ? int32_t(kTypeCode_Float) : index == 1 ? int32_t(kTypeCode_Bool) : 0;
+    return index == 0 ? kTypeCode_Bool : kTypeCode_Float;
+}
+
 }  // namespace
+
+void CheckParamLayout(const ComponentImpl& component, bool own, uint64_t id) {
+    if (own) return;
+    for (size_t i = 0; i < component.params.size(); ++i) {
+        const int32_t wanted = LaidOutType(component, i), type = component.params[i]->valueType;
+        if (wanted == 0 || type == wanted) continue;
+        const std::string name = qelcore::string::UTF16to8(component.displayName);
+        Fail((dynamic_cast<const PannerImpl*>(&component) ? "panner \"" + component.matchName.ToString() + "\""
+                                                          : "component \"" + name + "\" (node " + std::to_string(id) + ")") +
+             ": parameter " + std::to_string(i) + " is a " + TypeName(type) + " where its layout has a " +
+             TypeName(wanted));
+    }
+}
 
 void WriteParamValues(const ComponentParamImpl& param, json& out) {
     out["valueType"] = param.valueType;

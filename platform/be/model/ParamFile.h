@@ -19,6 +19,11 @@ void ReadParamValues(const nlohmann::json& in, ComponentParamImpl& param);
 /// filter (match name, intrinsic kind, carried-over switch, disabled channels).
 void WriteComponentExtras(const ComponentImpl& component, nlohmann::json& out);
 void ReadComponentExtras(const nlohmann::json& in, ComponentImpl& component);
+/// Throws FileError naming the component unless its parameter types fit the layout of its
+/// kind: a panner's are all float; a fader's and a send's are a float level and a bool switch;
+/// every other chain component has a bool bypass and float parameters after it. A track's own
+/// component (`own`) has no layout. `id` is the component's id in the file (0 for a panner).
+void CheckParamLayout(const ComponentImpl& component, bool own, uint64_t id);
 /// A clip's time remapping.
 void WriteClipExtras(const ClipImpl& clip, nlohmann::json& out);
 void ReadClipExtras(const nlohmann::json& in, ClipImpl& clip);

@@ -343,11 +343,11 @@ private:
     }
 
     /// A chain: its id under "chainId", its properties and components.
-    void ReadChain(ComponentChainImpl& chain, const json& owner) {
+    void ReadChain(ComponentChainImpl& chain, const json& owner, bool trackChain) {
         const uint64_t id = Claim(chain, owner, "chainId");
         if (owner.contains("chainProperties")) ReadProperties(chain, owner.at("chainProperties"), id);
         chain.SetProjectImpl(project_);
-        ComponentsFromJSON(chain, Array(owner, "components"));
+        ComponentsFromJSON(chain, Array(owner, "components"), trackChain);
     }
 
     uint64_t LoadNode(Node& node, const json& in) {
@@ -359,7 +359,9 @@ private:
     std::shared_ptr<ClipImpl> ClipFromJSON(const json& in, const std::shared_ptr<ContentImpl>& content);
     /// Channel-source contents and referred child clips, by the ids the file gives them.
     void ResolveReferences();
-    void ComponentsFromJSON(ComponentChainImpl& chain, const json& in);
+    /// Refuses a component whose parameter types do not fit its layout: translation reads each
+    /// parameter as the type its layout gives.
+    void ComponentsFromJSON(ComponentChainImpl& chain, const json& in, bool trackChain);
     std::shared_ptr<TransitionItemImpl> TransitionFromJSON(const json& in);
     /// `transitions` holds the track's transitions read so far, by file id: a crossfade's
     /// second item names the one its first item holds.
@@ -444,11 +446,12 @@ void Reader::ResolveReferences() {
     for (const auto& [child, ignored] : pendingReferred_) child->referred = referred.at(child.get());
 }
 
-void Reader::ComponentsFromJSON(ComponentChainImpl& chain, const json& in) {
+void Reader::ComponentsFromJSON(ComponentChainImpl& chain, const json& in, bool trackChain) {
     for (const auto& comp : in) {
-        std::shared_ptr<ComponentImpl> c = SendFromJSON(comp, project_);
+        std::shared_ptr<SendComponentImpl> send = SendFromJSON(comp, project_);
+        std::shared_ptr<ComponentImpl> c = send;
         if (!c) c = MakeObject<ComponentImpl>();
-        LoadNode(*c, comp);
+        const uint64_t id = LoadNode(*c, comp);
         c->displayName = WideText(comp, "displayName");
         c->matchName = qelcore::utility::ImmutableString(Text(comp, "matchName"));
         c->componentId = Integer<uint32_t>(comp, "componentId");
@@ -460,6 +463,8 @@ void Reader::ComponentsFromJSON(ComponentChainImpl& chain, const json& in) {
             ReadParamValues(param, *p);
             c->params.push_back(p);
         }
+        // A track's own component heads its chain (as IAudioTrack::GetTrackComponent finds it).
+        CheckParamLayout(*c, trackChain && chain.components.empty() && c->hasAudioConfig && !send, id);
         chain.components.push_back(c);
     }
 }
@@ -497,7 +502,7 @@ std::shared_ptr<TrackItemImpl> Reader::TrackItemFromJSON(const json& item, Trans
         content = mc->second->content;
     }
     i->childClip->clip = ClipFromJSON(Member(child, "clip"), content);
-    ReadChain(*i->chain, item);
+    ReadChain(*i->chain, item, false);
     if (item.contains("panner")) PannerFromJSON(Member(item, "panner"), *i->panner, project_);
     const auto edge = [&](const char* key) -> std::shared_ptr<TransitionItemImpl> {
         if (!item.contains(key)) return nullptr;
@@ -526,7 +531,7 @@ std::shared_ptr<TrackImpl> Reader::TrackFromJSON(const json& track, const std::s
     t->muted = Flag(track, "muted");
     t->trackKind = Integer<int32_t>(track, "kind");
     t->layout = LayoutFromJSON(track);
-    ReadChain(*t->chain, track);
+    ReadChain(*t->chain, track, true);
     ReadTrackMix(track, *t, project_);
     t->group = g;
     // One sort at the end: the file's order is kept among items that start together.

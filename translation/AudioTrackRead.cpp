@@ -94,7 +94,7 @@ bool ShowsTrackKeyframes(const InterfaceRef<BE::IAudioTrack>& track) {
     if (!ReadOfOwnType(
             [&] { return GetIntProperty(properties, tbs::constants::kTrackAudioKeyframeStyle, style); }))
         return false;
-    return style == kKeyframesShownStyle && CheckAllComponentParams(track);
+    return style == kKeyframesShownStyle && !HasTimeVaryingComponentParams(track);
 }
 
 std::vector<InterfaceRef<BE::IAudioTrack>> CollectAudioTracks(

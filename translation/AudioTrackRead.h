@@ -55,8 +55,8 @@ void CheckClipCrossfades(const std::vector<InterfaceRef<BE::ITrackItem>>& items,
 /// 1 audio, 2 submix, 3 master; 1000 for any other kind.
 uint32_t ToSessionTrackType(uint32_t kind);
 
-/// The track's keyframe style ("TL.SQTrackAudioKeyframeStyle") is 2 and every parameter of its
-/// chain can show keyframes.
+/// The track's keyframe style ("TL.SQTrackAudioKeyframeStyle") is 2 and no parameter of its
+/// chain varies over time.
 bool ShowsTrackKeyframes(const InterfaceRef<BE::IAudioTrack>& track);
 
 /// The session height of a track: at least the minimum, plus the keyframe area when shown.

@@ -139,12 +139,6 @@ bool HasTimeVaryingComponentParams(const ComponentOwnerRef& owner) {
         .value_or(false);
 }
 
-bool CheckAllComponentParams(const ComponentOwnerRef& owner) {
-    const auto lacking =
-        AnyChainParam(owner, [](const auto& param) { return param.IsEmpty() || !param->HasCurrentValueHandle(); });
-    return lacking.has_value() && !*lacking;
-}
-
 bool IsComponentBypassed(const InterfaceRef<BE::IComponent>& component) {
     if (component.IsEmpty()) return false;
     if (component->IsBypassed()) return true;

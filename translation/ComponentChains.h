@@ -62,9 +62,6 @@ bool IsPrecededByVolumeComponent(const InterfaceRef<BE::IComponent>& component,
                                  const InterfaceRef<BE::IComponentChain>& chain, bool channel);
 /// Some parameter of some component of the owner's chain varies over time.
 bool HasTimeVaryingComponentParams(const ComponentOwnerRef& owner);
-/// Every parameter of every component of the owner's chain has its current-value handle
-/// (true for an empty chain; false without a chain).
-bool CheckAllComponentParams(const ComponentOwnerRef& owner);
 /// The component's own bypass switch, else its bool parameter 0 (static, or any key true).
 bool IsComponentBypassed(const InterfaceRef<BE::IComponent>& component);
 /// A built-in channel volume carries something: it is bypassed, or an enabled channel's level

@@ -230,7 +230,12 @@ TEST(AudioTrackRead, SessionTrackSettings) {
     shown->states[0] = false;
     SetIntProperty(sequence.AudioTrackImpl(1), tbs::constants::kTrackExpandedHeight, 300);
     sequence.AudioTrackImpl(1)->trackMode = 4;
-    for (size_t t = 0; t < 4; ++t) AnimatedFader(builder, sequence, t);
+    // Keyframes show only on a track whose parameters are all constant.
+    auto own = builder.Component("Track Config", 1, {});
+    own->hasAudioConfig = true;
+    sequence.TrackChain(0, {own, builder.Fader(builder.FloatParam(0.5f), builder.BoolParam(true)),
+                            builder.Effect("E7", 7)});
+    for (size_t t = 1; t < 4; ++t) AnimatedFader(builder, sequence, t);
     sequence.Panner(0, "StereoToStereoPanProcessor", {builder.FloatParam(0.25f)});
     sequence.Panner(2, "StereoToStereoPanProcessor",
                     {builder.FloatParam(0.75f, {KeyAt(0, 0.75f), KeyAt(48, 0.5f)})});
@@ -260,8 +265,8 @@ TEST(AudioTrackRead, SessionTrackSettings) {
     for (uint32_t i = 1; i <= session.GetTrackCount(); ++i) {
         SCOPED_TRACE(i);
         const auto& track = *session.FindTrack(i);
-        EXPECT_EQ(LaneKeys(track.volume, 0), 2u);
-        EXPECT_EQ(LaneKeys(track.onOff, 1), 2u);
+        EXPECT_EQ(LaneKeys(track.volume, 0), i == 1 ? 0u : 2u);
+        EXPECT_EQ(LaneKeys(track.onOff, 1), i == 1 ? 0u : 2u);
         EXPECT_EQ(RackEffects(track), 1u);
         EXPECT_EQ(track.height, i == 1 ? 184 : i == 2 ? 300 : 134);
     }
@@ -274,19 +279,23 @@ TEST(AudioTrackRead, SessionTrackSettings) {
     EXPECT_EQ(StaticPan(*session.FindTrack(11)), std::nullopt);
 }
 
-TEST(AudioTrackRead, KeyframesShownNeedsStyleTwoAndParametersThatCanShowThem) {
+// Shown needs style 2 and a chain whose parameters are all constant: one keyed parameter, here
+// the fader's level, hides them.
+TEST(AudioTrackRead, KeyframesShownNeedsStyleTwoAndNoParameterThatVaries) {
     struct Case {
         int style;
-        bool handles;
+        bool keyed;
         bool shown;
     };
-    for (const Case c : {Case{2, true, true}, Case{1, true, false}, Case{2, false, false}}) {
-        SCOPED_TRACE(testing::Message() << c.style << " " << c.handles);
+    for (const Case c : {Case{2, false, true}, Case{1, false, false}, Case{2, true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.style << " " << c.keyed);
         ProjectBuilder builder;
         auto sequence = builder.Sequence(u"S").AudioTrack(u"A1", {});
         AnimatedFader(builder, sequence, 0);
         SetIntProperty(sequence.AudioTrackImpl(0), tbs::constants::kTrackAudioKeyframeStyle, c.style);
-        sequence.AudioTrackImpl(0)->chain->components[1]->params[1]->hasCurrentValueHandle = c.handles;
+        auto& fader = sequence.AudioTrackImpl(0)->chain->components[1]->params;
+        fader[1]->boolKeys.clear();
+        if (!c.keyed) fader[0]->floatKeys.clear();
         EXPECT_EQ(tbs::project::ShowsTrackKeyframes(
                       Query<BE::IAudioTrack>(BE::model::Ref<BE::ITrack>(sequence.AudioTrackImpl(0)))),
                   c.shown);

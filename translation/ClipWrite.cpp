@@ -184,7 +184,8 @@ int PlaceClip(const tbsdk::InterfacePtr<tbses::IQueryClip>& clip,
               const boost::intrusive_ptr<WriteTranslationContext>& context, const InterfaceRef<BE::ISequence>& sequence,
               const InterfaceRef<BE::ITrack>& track, int32_t mediaType, InterfaceRef<BE::ITrackItem>& item) {
     const auto clipTrack = Query<BE::IClipTrack>(track);
-    const ItemList before = clipTrack.IsEmpty() ? ItemList() : clipTrack->GetTrackItems();
+    // Only an item covering the insert time can be mistaken for the new one.
+    const ItemList before = clipTrack.IsEmpty() ? ItemList() : clipTrack->GetTrackItemsAt(context->insertTime);
     const auto index = int64_t(track->GetIndex());
     const bool video = mediaType == BE::kMediaType_Video;
     ItemList placed;

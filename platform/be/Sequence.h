@@ -167,6 +167,8 @@ public:
     virtual std::vector<InterfaceRef<ITrackItem>> GetTrackItems() const = 0;
     /// The clip item covering `time` (start ≤ time < end), or empty.
     virtual InterfaceRef<ITrackItem> GetTrackItemAt(TickTime time) const = 0;
+    /// Every clip item covering `time`, in time order: items may overlap.
+    virtual std::vector<InterfaceRef<ITrackItem>> GetTrackItemsAt(TickTime time) const = 0;
 };
 
 class IAudioTrack : public virtual qelcore::classref::Unknown {

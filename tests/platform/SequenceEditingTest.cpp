@@ -76,3 +76,46 @@ TEST(SequenceEditing, MasterClipRangeSetInEitherOrderShapesTheSelectionAndEachPl
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int64_t> StartsOf(const std::vector<InterfaceRef<BE::ITrackItem>>& items) {
+    std::vector<int64_t> starts;
+    for (const auto& item : items) starts.push_back(item->GetStart().GetTicks() / kSecond);
+    return starts;
+}
+
+TEST(SequenceEditing, ItemsAtATimeAreEveryOverlappingItemFoundByTime) {
+    ProjectBuilder builder;
+    builder.MediaClip(u"music", 200, 2);
+    auto sequence = builder.Sequence(u"Out").AudioTrack(u"A1", {});
+    const auto track = sequence.AudioTrackImpl(0);
+    const auto clip = builder.MasterClipImpl(u"music");
+    auto add = [&](int64_t start, int64_t end) {
+        return BE::model::AddClipItem(track, clip, TickTime(start * kSecond), TickTime(end * kSecond), TickTime(0));
+    };
+    // A long item early on still covers times far past the short ones that follow it.
+    add(0, 100);
+    for (int64_t s = 1; s < 60; ++s) add(s, s + 1);
+    const auto late = add(70, 72);
+    add(71, 73);
+    const auto clipTrack = Query<BE::IClipTrack>(BE::model::Ref<BE::ITrack>(track));
+
+    EXPECT_EQ(StartsOf(clipTrack->GetTrackItemsAt(TickTime(30 * kSecond))), (std::vector<int64_t>{0, 30}));
+    EXPECT_EQ(StartsOf(clipTrack->GetTrackItemsAt(TickTime(71 * kSecond))), (std::vector<int64_t>{0, 70, 71}));
+    EXPECT_EQ(StartsOf(clipTrack->GetTrackItemsAt(TickTime(65 * kSecond))), (std::vector<int64_t>{0}));
+    EXPECT_EQ(StartsOf(clipTrack->GetTrackItemsAt(TickTime(100 * kSecond))), (std::vector<int64_t>{}));  // end excluded
+    EXPECT_EQ(clipTrack->GetTrackItemAt(TickTime(71 * kSecond))->GetStart().GetTicks(), 0);  // first in track order
+    EXPECT_TRUE(clipTrack->GetTrackItemAt(TickTime(150 * kSecond)).IsEmpty());
+
+    // An item made longer by an action is found as far as it now reaches.
+    const auto item = BE::model::Ref<BE::ITrackItem>(late);
+    InterfaceRef<qelcore::classref::UnknownBase> out;
+    ASSERT_EQ(Query<BE::IExecutor>(item)->Execute(
+                  item->CreateSetStartAndEndAction(TickTime(70 * kSecond), TickTime(190 * kSecond)), out),
+              0);
+    EXPECT_EQ(StartsOf(clipTrack->GetTrackItemsAt(TickTime(185 * kSecond))), (std::vector<int64_t>{70}));
+    EXPECT_EQ(clipTrack->GetTrackItemAt(TickTime(185 * kSecond))->GetStart().GetTicks(), 70 * kSecond);
+}
+
+}  // namespace

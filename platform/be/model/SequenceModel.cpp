@@ -267,10 +267,45 @@ std::vector<InterfaceRef<ITrackItem>> TrackImpl::GetTrackItems() const {
     return result;
 }
 
+namespace {
+int64_t LengthOf(const TrackItemImpl& item) {
+    const __int128 length = __int128(item.end.GetTicks()) - item.start.GetTicks();
+    return length <= 0 ? 0 : length > INT64_MAX ? INT64_MAX : int64_t(length);
+}
+}  // namespace
+
+template <class Visit>
+void TrackImpl::VisitItemsAt(TickTime time, Visit visit) const {
+    // Items are in start order: the ones covering `time` start at or before it, and no earlier
+    // than the longest item's length before it.
+    auto it = std::upper_bound(items.begin(), items.end(), time,
+                               [](TickTime t, const auto& item) { return t < item->start; });
+    const __int128 earliest = __int128(time.GetTicks()) - longestItem_;
+    while (it != items.begin()) {
+        const auto& item = *--it;
+        if (__int128(item->start.GetTicks()) < earliest) break;
+        if (time < item->end && !visit(item)) return;
+    }
+}
+
 InterfaceRef<ITrackItem> TrackImpl::GetTrackItemAt(TickTime time) const {
-    for (const auto& item : items)
-        if (item->start <= time && time < item->end) return Ref<ITrackItem>(item);
-    return {};
+    // The first in track order, as a walk from the start would find it.
+    std::shared_ptr<TrackItemImpl> first;
+    VisitItemsAt(time, [&](const auto& item) {
+        first = item;
+        return true;
+    });
+    return first ? Ref<ITrackItem>(first) : InterfaceRef<ITrackItem>();
+}
+
+std::vector<InterfaceRef<ITrackItem>> TrackImpl::GetTrackItemsAt(TickTime time) const {
+    std::vector<InterfaceRef<ITrackItem>> result;
+    VisitItemsAt(time, [&](const auto& item) {
+        result.push_back(Ref<ITrackItem>(item));
+        return true;
+    });
+    std::reverse(result.begin(), result.end());
+    return result;
 }
 
 namespace {
@@ -307,10 +342,12 @@ void TrackImpl::InsertItem(const std::shared_ptr<TrackItemImpl>& item) {
     auto at = std::upper_bound(items.begin(), items.end(), item->start,
                                [](TickTime start, const auto& other) { return start < other->start; });
     items.insert(at, item);
+    longestItem_ = std::max(longestItem_, LengthOf(*item));
 }
 
 void TrackImpl::SortItems() {
     std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->start < b->start; });
+    for (const auto& item : items) longestItem_ = std::max(longestItem_, LengthOf(*item));
 }
 
 void* TrackGroupImpl::QueryMap(const qelcore::utility::Guid& iid) {

@@ -438,6 +438,7 @@ public:
     bool GetSwitch() const override { return switchOn; }
     std::vector<InterfaceRef<ITrackItem>> GetTrackItems() const override;
     InterfaceRef<ITrackItem> GetTrackItemAt(TickTime time) const override;
+    std::vector<InterfaceRef<ITrackItem>> GetTrackItemsAt(TickTime time) const override;
     int32_t GetTrackKind() const override { return trackKind; }
     int32_t GetChannelType() const override;
     qelmediatypes::AudioChannelLayout GetChannelLayout() const override { return layout; }
@@ -456,6 +457,7 @@ public:
 
     /// Places an item in time order and makes it this track's.
     void InsertItem(const std::shared_ptr<TrackItemImpl>& item);
+    /// Puts the items back in time order after their times changed.
     void SortItems();
 
     int32_t mediaType = kMediaType_Audio;
@@ -481,7 +483,14 @@ public:
     bool switchOn = true;
 
 private:
+    /// Calls `visit` for each item covering `time`, latest start first, until it answers false.
+    template <class Visit>
+    void VisitItemsAt(TickTime time, Visit visit) const;
+
     mutable std::once_flag pannerLinked_;
+    /// At least the length of every item on the track, so that a search by time knows how far
+    /// back an item covering it may start; InsertItem and SortItems keep it.
+    int64_t longestItem_ = 0;
 };
 
 /// A track group; an audio group is also the renderable of its audio (IAudioRenderable).

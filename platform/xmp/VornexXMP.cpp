@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,16 @@ constexpr uint32_t kErrBadXMP = 203;
 // ---- model -------------------------------------------------------------------------------
 
 enum class Kind { Simple, Struct, Bag, Seq, Alt };
+
+// What a description or container names: a blank node of its own, a URI (rdf:about) or a
+// blank node label that other uses share (rdf:nodeID). Kept so the packet's graph stays.
+struct Subject {
+    enum class Form { Anonymous, About, NodeID };
+    Form form = Form::Anonymous;
+    std::string value;
+    bool operator==(const Subject&) const = default;
+    bool IsAnonymous() const { return form == Form::Anonymous; }
+};
 
 struct Node;
 
@@ -76,6 +87,9 @@ struct Node {
     std::string name;
     Kind kind = Kind::Simple;
     std::string value;
+    bool isURI = false;     // a simple value that names a resource (rdf:resource)
+    std::string datatype;   // a typed literal's datatype (rdf:datatype), empty for plain text
+    Subject subject;        // structs, arrays and qualified values
     bool hasLang = false;
     std::string lang;
     NodeList children;    // struct fields or array items (rdf:li)
@@ -126,9 +140,17 @@ void NodeList::EraseNamed(const std::string& ns, const std::string& name) {
     if (it != index_.end()) EraseAt(it->second);
 }
 
+// A tree with what the packet around it held: the subject its properties describe and the
+// xpacket wrapper's processing instructions.
+struct Packet {
+    NodeList properties;
+    Subject about{Subject::Form::About, ""};
+    std::optional<std::string> wrapperBegin, wrapperEnd;
+};
+
 struct MetaObject {
     int refs = 1;
-    NodeList properties;
+    Packet packet;
 };
 
 // ---- process-wide state ------------------------------------------------------------------
@@ -378,7 +400,7 @@ void CheckWritable(const std::vector<Step>& steps, int below) {
 Node* Resolve(MetaObject& meta, const std::string& schemaNS, const std::string& path, bool create, int below = 0) {
     const auto steps = ParsePath(schemaNS, path);
     if (create) CheckWritable(steps, below);
-    NodeList* level = &meta.properties;
+    NodeList* level = &meta.packet.properties;
     Node* parent = nullptr;
     Node* node = nullptr;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -428,6 +450,7 @@ uint32_t OptionsOf(const Node& n) {
         case Kind::Seq: o = xmp::kPropValueIsArray | xmp::kPropArrayIsOrdered; break;
         case Kind::Alt: o = xmp::kPropValueIsArray | xmp::kPropArrayIsOrdered | xmp::kPropArrayIsAlternate; break;
     }
+    if (n.isURI) o |= xmp::kPropValueIsURI;
     if (n.hasLang) o |= xmp::kPropHasLang | xmp::kPropHasQualifiers;
     if (!n.qualifiers.empty()) o |= xmp::kPropHasQualifiers;
     return o;
@@ -440,10 +463,13 @@ Kind ArrayKind(uint32_t options) {
     Raise(kErrBadParam, "Array options expected");
 }
 
+// A client's value is plain text: a resource or datatype the node had is gone with the old value.
 void SetSimple(Node& node, const std::string& value) {
     if (node.kind != Kind::Simple) Raise(kErrBadXPath, "Composite nodes have no value");
     CheckValue(value);
     node.value = value;
+    node.isURI = false;
+    node.datatype.clear();
 }
 
 void Answer(const Node& node, void* clientValue, uint32_t* options, XMP_StringProc proc) {
@@ -494,6 +520,7 @@ public:
         XML_SetUserData(parser_, this);
         XML_SetElementHandler(parser_, &Start, &End);
         XML_SetCharacterDataHandler(parser_, &Chars);
+        XML_SetProcessingInstructionHandler(parser_, &Instruction);
         XML_SetStartDoctypeDeclHandler(parser_, &Doctype);
         XML_SetEntityDeclHandler(parser_, &EntityDecl);
         XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
@@ -501,6 +528,10 @@ public:
     ~PacketReader() { XML_ParserFree(parser_); }
     PacketReader(const PacketReader&) = delete;
     PacketReader& operator=(const PacketReader&) = delete;
+
+    // The xpacket instructions before and after the root element, when there are any.
+    const std::optional<std::string>& WrapperBegin() const { return begin_; }
+    const std::optional<std::string>& WrapperEnd() const { return end_; }
 
     Element Read(const char* data, uint32_t length) {
         const auto status = XML_Parse(parser_, data, static_cast<int>(length), XML_TRUE);
@@ -546,6 +577,13 @@ private:
     static void End(void* d, const XML_Char*) {
         auto* self = static_cast<PacketReader*>(d);
         if (!self->open_.empty()) self->open_.pop_back();
+        self->rootDone_ = self->open_.empty();
+    }
+    // Instructions inside the tree carry nothing of the graph; the wrapper's are kept.
+    static void Instruction(void* d, const XML_Char* target, const XML_Char* data) {
+        auto* self = static_cast<PacketReader*>(d);
+        if (self->refusal_ || !self->open_.empty() || std::string(target) != "xpacket") return;
+        (self->rootDone_ ? self->end_ : self->begin_) = data;
     }
     static void Chars(void* d, const XML_Char* s, int len) {
         auto* self = static_cast<PacketReader*>(d);
@@ -555,6 +593,8 @@ private:
     XML_Parser parser_;
     Element root_;
     std::vector<Element*> open_;
+    bool rootDone_ = false;
+    std::optional<std::string> begin_, end_;
     const char* refusal_ = nullptr;
 };
 
@@ -564,6 +604,27 @@ void AddUnique(NodeList& nodes, Node node) {
 }
 
 bool IsRdfSyntaxAttr(const Element::Attr& a) { return a.ns == kRdfNS; }
+
+// An RDF attribute the tree has no place for would be dropped on the next write, so a packet
+// holding one is refused.
+void AllowRdfAttrs(const Element& e, std::initializer_list<const char*> allowed) {
+    for (auto& a : e.attrs)
+        if (IsRdfSyntaxAttr(a) && std::none_of(allowed.begin(), allowed.end(), [&](const char* n) { return a.local == n; }))
+            Raise(kErrBadRDF, "Unsupported RDF attribute");
+}
+
+// A non-RDF attribute with a namespace: a field or qualifier written as an attribute.
+bool IsValueAttr(const Element::Attr& a) { return !IsRdfSyntaxAttr(a) && !a.ns.empty() && a.ns != kXmlNS; }
+
+Subject SubjectOf(const Element& e) {
+    const auto* about = e.Find(kRdfNS, "about");
+    const auto* nodeID = e.Find(kRdfNS, "nodeID");
+    if (about && nodeID) Raise(kErrBadRDF, "rdf:about and rdf:nodeID together");
+    if (about) return {Subject::Form::About, about->value};
+    if (!nodeID) return {};
+    if (!IsXmlName(nodeID->value) || nodeID->value.find(':') != std::string::npos) Raise(kErrBadRDF, "Invalid rdf:nodeID");
+    return {Subject::Form::NodeID, nodeID->value};
+}
 
 // The namespaces a parse meets, registered only once the whole packet is taken, so that a
 // refused packet leaves the registry as it was.
@@ -583,17 +644,33 @@ private:
 
 Node ReadProperty(const Element& e, Namespaces& namespaces);
 
-void ReadFields(const Element& holder, Node& node, Namespaces& namespaces) {
+// Attribute values of `holder` into `nodes` (fields or qualifiers), then its child elements.
+void ReadValues(const Element& holder, NodeList& nodes, Namespaces& namespaces, const Element* skip = nullptr) {
     for (auto& a : holder.attrs) {
-        if (IsRdfSyntaxAttr(a) || a.ns.empty() || a.ns == kXmlNS) continue;
+        if (!IsValueAttr(a)) continue;
         namespaces.Note(a.ns, a.prefix);
         Node f;
         f.ns = a.ns;
         f.name = a.local;
         f.value = a.value;
-        AddUnique(node.children, std::move(f));
+        AddUnique(nodes, std::move(f));
     }
-    for (auto& child : holder.children) AddUnique(node.children, ReadProperty(child, namespaces));
+    for (auto& child : holder.children)
+        if (&child != skip) AddUnique(nodes, ReadProperty(child, namespaces));
+}
+
+// The value of a literal or resource element without element content.
+void ReadLeafValue(const Element& e, Node& node) {
+    const auto* resource = e.Find(kRdfNS, "resource");
+    const auto* datatype = e.Find(kRdfNS, "datatype");
+    if (resource && datatype) Raise(kErrBadRDF, "rdf:datatype on a resource");
+    if (resource) {
+        node.isURI = true;
+        node.value = resource->value;
+    } else {
+        node.value = e.text;
+        if (datatype) node.datatype = datatype->value;
+    }
 }
 
 // A struct-form element holding rdf:value is a qualified simple value.
@@ -607,18 +684,16 @@ void ReadResource(const Element& holder, Node& node, Namespaces& namespaces) {
     }
     if (!valueElem) {
         node.kind = Kind::Struct;
-        ReadFields(holder, node, namespaces);
+        ReadValues(holder, node.children, namespaces);
         return;
     }
     if (!valueElem->children.empty()) Raise(kErrBadRDF, "rdf:value must be simple");
-    node.value = valueElem->text;
+    AllowRdfAttrs(*valueElem, {"resource", "datatype"});
+    ReadLeafValue(*valueElem, node);
     if (auto* lang = valueElem->Find(kXmlNS, "lang")) node.hasLang = true, node.lang = lang->value;
-    for (auto& c : holder.children) {
-        if (&c == valueElem) continue;
-        Node q = ReadProperty(c, namespaces);
+    ReadValues(holder, node.qualifiers, namespaces, valueElem);
+    for (auto& q : node.qualifiers)
         if (q.kind != Kind::Simple) Raise(kErrBadRDF, "Qualifiers must be simple");
-        AddUnique(node.qualifiers, std::move(q));
-    }
 }
 
 Node ReadProperty(const Element& e, Namespaces& namespaces) {
@@ -630,32 +705,43 @@ Node ReadProperty(const Element& e, Namespaces& namespaces) {
     if (auto* lang = e.Find(kXmlNS, "lang")) node.hasLang = true, node.lang = lang->value;
     const auto* parseType = e.Find(kRdfNS, "parseType");
     if (parseType) {
+        AllowRdfAttrs(e, {"parseType"});
         if (parseType->value != "Resource") Raise(kErrBadRDF, "Unsupported rdf:parseType");
         ReadResource(e, node, namespaces);
         return node;
     }
     if (e.children.empty()) {
-        bool fieldAttrs = false;
-        for (auto& a : e.attrs) fieldAttrs |= !IsRdfSyntaxAttr(a) && !a.ns.empty() && a.ns != kXmlNS;
-        if (fieldAttrs) {
-            node.kind = Kind::Struct;
-            ReadFields(e, node, namespaces);
-        } else if (auto* res = e.Find(kRdfNS, "resource")) {
-            node.value = res->value;
-        } else {
-            node.value = e.text;
+        AllowRdfAttrs(e, {"resource", "nodeID", "datatype"});
+        const bool valueAttrs = std::any_of(e.attrs.begin(), e.attrs.end(), IsValueAttr);
+        if (!valueAttrs && !e.Find(kRdfNS, "nodeID")) {
+            ReadLeafValue(e, node);
+            return node;
         }
+        // Fields as attributes, of a blank node or of the resource the element names.
+        if (e.Find(kRdfNS, "datatype")) Raise(kErrBadRDF, "rdf:datatype on a resource");
+        if (e.Find(kRdfNS, "resource") && e.Find(kRdfNS, "nodeID")) Raise(kErrBadRDF, "rdf:resource and rdf:nodeID together");
+        node.kind = Kind::Struct;
+        if (auto* resource = e.Find(kRdfNS, "resource"))
+            node.subject = {Subject::Form::About, resource->value};
+        else
+            node.subject = SubjectOf(e);
+        ReadValues(e, node.children, namespaces);
         return node;
     }
+    AllowRdfAttrs(e, {});
+    if (std::any_of(e.attrs.begin(), e.attrs.end(), IsValueAttr)) Raise(kErrBadRDF, "Invalid RDF property element");
     if (e.children.size() != 1) Raise(kErrBadRDF, "Invalid RDF property element");
     const Element& inner = e.children.front();
+    AllowRdfAttrs(inner, {"about", "nodeID"});
     if (inner.Is(kRdfNS, "Seq") || inner.Is(kRdfNS, "Bag") || inner.Is(kRdfNS, "Alt")) {
         node.kind = inner.local == "Seq" ? Kind::Seq : inner.local == "Bag" ? Kind::Bag : Kind::Alt;
+        node.subject = SubjectOf(inner);
         for (auto& li : inner.children) {
             if (!li.Is(kRdfNS, "li")) Raise(kErrBadRDF, "Array items must be rdf:li");
             node.children.push_back(ReadProperty(li, namespaces));
         }
     } else if (inner.Is(kRdfNS, "Description")) {
+        node.subject = SubjectOf(inner);
         ReadResource(inner, node, namespaces);
     } else {
         Raise(kErrBadRDF, "Invalid RDF property element");
@@ -667,9 +753,25 @@ bool IsBlank(const char* data, uint32_t length) {
     return std::all_of(data, data + length, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
-NodeList ParsePacket(const char* data, uint32_t length) {
-    NodeList properties;
-    if (length == 0 || IsBlank(data, length)) return properties;
+// The deepest element the serialiser gives a node at element depth `depth` and below it.
+int WrittenDepth(const Node& n, int depth) {
+    const bool described = !n.subject.IsAnonymous();  // written inside an rdf:Description of its own
+    int deepest = depth;
+    if (n.IsArray()) {
+        for (auto& item : n.children) deepest = std::max(deepest, WrittenDepth(item, depth + 2));
+        return std::max(deepest, depth + 1);
+    }
+    const int inner = depth + (described ? 2 : 1);
+    if (n.kind == Kind::Struct) {
+        for (auto& f : n.children) deepest = std::max(deepest, WrittenDepth(f, inner));
+        return std::max(deepest, described ? depth + 1 : depth);
+    }
+    return n.qualifiers.empty() ? depth : inner;  // rdf:value and qualifiers are simple
+}
+
+Packet ParsePacket(const char* data, uint32_t length) {
+    Packet packet;
+    if (length == 0 || IsBlank(data, length)) return packet;
     if (length > xmp::kMaxPacketSize) Raise(kErrBadXML, "XMP packet too large");
     PacketReader reader;
     const Element root = reader.Read(data, length);
@@ -682,14 +784,26 @@ NodeList ParsePacket(const char* data, uint32_t length) {
     }
     if (!rdf) Raise(kErrBadXMP, "No rdf:RDF element in the packet");
     Namespaces namespaces;
-    for (auto& desc : rdf->children) {
+    for (size_t i = 0; i < rdf->children.size(); ++i) {
+        const Element& desc = rdf->children[i];
         if (!desc.Is(kRdfNS, "Description")) Raise(kErrBadRDF, "Top-level RDF content must be rdf:Description");
-        Node holder;
-        ReadFields(desc, holder, namespaces);
-        for (auto& p : holder.children) AddUnique(properties, std::move(p));
+        AllowRdfAttrs(desc, {"about", "nodeID"});
+        // One tree describes one subject; two blank descriptions are two subjects.
+        const Subject subject = SubjectOf(desc);
+        if (i == 0)
+            packet.about = subject;
+        else if (subject != packet.about || subject.IsAnonymous())
+            Raise(kErrBadRDF, "Top-level descriptions name different subjects");
+        ReadValues(desc, packet.properties, namespaces);
     }
+    // The serialiser's form may be deeper than the packet's (attribute fields become elements):
+    // what parses must also parse once written.
+    for (auto& p : packet.properties)
+        if (WrittenDepth(p, 4) > xmp::kMaxElementDepth) Raise(kErrBadXML, "XML elements nested too deeply");
+    packet.wrapperBegin = reader.WrapperBegin();
+    packet.wrapperEnd = reader.WrapperEnd();
     namespaces.Register();
-    return properties;
+    return packet;
 }
 
 // ---- serialising -------------------------------------------------------------------------
@@ -727,12 +841,14 @@ public:
           indent_(indent.empty() ? " " : std::move(indent)),
           base_(std::max(base, 0)) {}
 
-    std::string Write(const NodeList& properties) {
+    std::string Write(const Packet& packet) {
+        const NodeList& properties = packet.properties;
         std::map<std::string, std::string> namespaces;
         CollectNamespaces(properties, namespaces);
+        if (packet.wrapperBegin) out_ += Instruction(*packet.wrapperBegin) + newline_;
         Line(0, std::string("<x:xmpmeta xmlns:x=\"") + kMetaNS + "\">");
         Line(1, std::string("<rdf:RDF xmlns:rdf=\"") + kRdfNS + "\">");
-        std::string open = "<rdf:Description rdf:about=\"\"";
+        std::string open = "<rdf:Description" + SubjectAttr(packet.about);
         for (auto& [prefix, uri] : namespaces)
             if (prefix != "xml") open += " xmlns:" + prefix + "=\"" + Escape(uri, true) + "\"";
         if (properties.empty()) {
@@ -744,10 +860,30 @@ public:
         }
         Line(1, "</rdf:RDF>");
         Line(0, "</x:xmpmeta>");
+        if (packet.wrapperEnd) out_ += Instruction(*packet.wrapperEnd);
         return std::move(out_);
     }
 
 private:
+    // The parser took the data from an instruction, so it holds no "?>".
+    static std::string Instruction(const std::string& data) {
+        return data.empty() ? "<?xpacket?>" : "<?xpacket " + data + "?>";
+    }
+    static std::string SubjectAttr(const Subject& s) {
+        switch (s.form) {
+            case Subject::Form::About: return " rdf:about=\"" + Escape(s.value, true) + "\"";
+            case Subject::Form::NodeID: return " rdf:nodeID=\"" + Escape(s.value, true) + "\"";
+            case Subject::Form::Anonymous: break;
+        }
+        return "";
+    }
+    // The value of a simple node as the content of element `tag` (with `attrs` on it).
+    static std::string Leaf(const std::string& tag, const std::string& attrs, const Node& n) {
+        if (n.isURI) return "<" + tag + attrs + " rdf:resource=\"" + Escape(n.value, true) + "\"/>";
+        const std::string datatype = n.datatype.empty() ? "" : " rdf:datatype=\"" + Escape(n.datatype, true) + "\"";
+        return "<" + tag + attrs + datatype + ">" + Escape(n.value, false) + "</" + tag + ">";
+    }
+
     void Line(int depth, const std::string& text) {
         for (int i = 0; i < base_ + depth; ++i) out_ += indent_;
         out_ += text;
@@ -755,36 +891,58 @@ private:
     }
     static std::string Tag(const Node& n) { return (n.ns == kRdfNS ? std::string("rdf") : PrefixOf(n.ns)) + ":" + n.name; }
 
+    // Opens the resource form of a struct or qualified value: rdf:parseType="Resource" for a
+    // blank node of its own, else an rdf:Description naming the subject. Answers the depth of
+    // the content.
+    int OpenResource(const std::string& tag, const std::string& lang, const Node& n, int depth) {
+        if (n.subject.IsAnonymous()) {
+            Line(depth, "<" + tag + lang + " rdf:parseType=\"Resource\">");
+            return depth + 1;
+        }
+        Line(depth, "<" + tag + lang + ">");
+        Line(depth + 1, "<rdf:Description" + SubjectAttr(n.subject) + ">");
+        return depth + 2;
+    }
+    void CloseResource(const std::string& tag, const Node& n, int depth) {
+        if (!n.subject.IsAnonymous()) Line(depth + 1, "</rdf:Description>");
+        Line(depth, "</" + tag + ">");
+    }
+
     void WriteNode(const Node& n, int depth) {
         const std::string tag = Tag(n);
         const std::string lang = n.hasLang ? " xml:lang=\"" + Escape(n.lang, true) + "\"" : "";
         switch (n.kind) {
             case Kind::Simple:
                 if (n.qualifiers.empty()) {
-                    Line(depth, "<" + tag + lang + ">" + Escape(n.value, false) + "</" + tag + ">");
+                    Line(depth, Leaf(tag, lang, n));
                 } else {
-                    Line(depth, "<" + tag + lang + " rdf:parseType=\"Resource\">");
-                    Line(depth + 1, "<rdf:value>" + Escape(n.value, false) + "</rdf:value>");
-                    for (auto& q : n.qualifiers) WriteNode(q, depth + 1);
-                    Line(depth, "</" + tag + ">");
+                    const int inner = OpenResource(tag, lang, n, depth);
+                    Line(inner, Leaf("rdf:value", "", n));
+                    for (auto& q : n.qualifiers) WriteNode(q, inner);
+                    CloseResource(tag, n, depth);
                 }
                 break;
             case Kind::Struct:
-                if (n.children.empty()) {
+                if (n.children.empty() && n.subject.IsAnonymous()) {
                     Line(depth, "<" + tag + lang + " rdf:parseType=\"Resource\"/>");
-                } else {
-                    Line(depth, "<" + tag + lang + " rdf:parseType=\"Resource\">");
-                    for (auto& f : n.children) WriteNode(f, depth + 1);
+                } else if (n.children.empty()) {
+                    Line(depth, "<" + tag + lang + ">");
+                    Line(depth + 1, "<rdf:Description" + SubjectAttr(n.subject) + "/>");
                     Line(depth, "</" + tag + ">");
+                } else {
+                    const int inner = OpenResource(tag, lang, n, depth);
+                    for (auto& f : n.children) WriteNode(f, inner);
+                    CloseResource(tag, n, depth);
                 }
                 break;
             default: {
                 const char* kind = n.kind == Kind::Seq ? "rdf:Seq" : n.kind == Kind::Bag ? "rdf:Bag" : "rdf:Alt";
+                const std::string container = kind + SubjectAttr(n.subject);
                 Line(depth, "<" + tag + lang + ">");
                 if (n.children.empty()) {
-                    Line(depth + 1, std::string("<") + kind + "/>");
+                    Line(depth + 1, "<" + container + "/>");
                 } else {
-                    Line(depth + 1, std::string("<") + kind + ">");
+                    Line(depth + 1, "<" + container + ">");
                     for (auto& item : n.children) WriteNode(item, depth + 2);
                     Line(depth + 1, std::string("</") + kind + ">");
                 }
@@ -877,7 +1035,7 @@ void XMPMeta_ParseFromBuffer(XMPMetaRef meta, const char* buffer, uint32_t lengt
         MetaObject& obj = Lookup(meta);
         if (options != 0) Raise(kErrBadParam, "Unsupported parse options");
         if (!buffer && length != 0) Raise(kErrBadParam, "Null buffer");
-        obj.properties = ParsePacket(buffer ? buffer : "", length);
+        obj.packet = ParsePacket(buffer ? buffer : "", length);
     });
 }
 
@@ -889,7 +1047,7 @@ void XMPMeta_SerializeToBuffer(XMPMetaRef meta, void* clientString, uint32_t opt
         if (options != 0 || padding != 0) Raise(kErrBadParam, "Unsupported serialisation options");
         if (!clientString || !proc) Raise(kErrBadParam, "Null output string");
         const std::string text =
-            Writer(newline ? newline : "", indent ? indent : "", baseIndent).Write(obj.properties);
+            Writer(newline ? newline : "", indent ? indent : "", baseIndent).Write(obj.packet);
         proc(clientString, text.data(), static_cast<uint32_t>(text.size()));
     });
 }
@@ -900,7 +1058,7 @@ void XMPMeta_DeleteProperty(XMPMetaRef meta, const char* schemaNS, const char* p
         const std::string path = Text(propName, "Null property name");
         const auto steps = ParsePath(Text(schemaNS, "Null namespace URI"), path);
         // Find the holder of the last step, then erase from it.
-        NodeList* level = &obj.properties;
+        NodeList* level = &obj.packet.properties;
         Node* holder = nullptr;
         for (size_t i = 0; i + 1 < steps.size(); ++i) {
             const Step& s = steps[i];
@@ -1120,7 +1278,7 @@ void XMPMeta_DumpObject(XMPMetaRef meta, XMP_TextOutputProc proc, void* refCon, 
     Run(__func__, result, [&] {
         MetaObject& obj = Lookup(meta);
         if (!proc) Raise(kErrBadParam, "Null text output function");
-        const std::string text = Writer("", "", 0).Write(obj.properties);
+        const std::string text = Writer("", "", 0).Write(obj.packet);
         uint32_t status = 0;
         size_t start = 0;
         while (start < text.size() && status == 0) {

@@ -81,6 +81,7 @@ void XMPUtils_ComposeStructFieldPath(const char* schemaNS, const char* structNam
 namespace xmp {
 
 // Property options as the toolkit reports and takes them.
+inline constexpr uint32_t kPropValueIsURI = 0x2;
 inline constexpr uint32_t kPropHasQualifiers = 0x10;
 inline constexpr uint32_t kPropHasLang = 0x40;
 inline constexpr uint32_t kPropValueIsStruct = 0x100;

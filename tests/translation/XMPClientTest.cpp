@@ -186,6 +186,28 @@ TEST(XMPClient, BadPacketsGiveIdAndMessage) {
         {"no RDF", "<other/>", 203, "No rdf:RDF element in the packet"},
         {"stray RDF content", rdfOpen + "<rdf:li/></rdf:RDF>", 202,
          "Top-level RDF content must be rdf:Description"},
+        // What the tree has no place for is refused rather than dropped on the next write.
+        {"rdf:ID on a property", rdfOpen + "<rdf:Description xmlns:o=\"http://o.test/\"><o:a rdf:ID=\"s1\">x</o:a></rdf:Description></rdf:RDF>",
+         202, "Unsupported RDF attribute"},
+        {"two subjects", rdfOpen + "<rdf:Description rdf:about=\"urn:a\"/><rdf:Description rdf:about=\"urn:b\"/></rdf:RDF>", 202,
+         "Top-level descriptions name different subjects"},
+        {"two blank subjects", rdfOpen + "<rdf:Description/><rdf:Description/></rdf:RDF>", 202,
+         "Top-level descriptions name different subjects"},
+        {"about and nodeID", rdfOpen + "<rdf:Description rdf:about=\"\" rdf:nodeID=\"n\"/></rdf:RDF>", 202,
+         "rdf:about and rdf:nodeID together"},
+        {"typed resource", rdfOpen + "<rdf:Description xmlns:o=\"http://o.test/\"><o:a rdf:resource=\"urn:r\" rdf:datatype=\"urn:t\"/></rdf:Description></rdf:RDF>",
+         202, "rdf:datatype on a resource"},
+        // Within the parse limit here, but one level deeper in the written form (the root gains
+        // x:xmpmeta): it would not parse again.
+        {"deeper once written", [&] {
+             std::string open = rdfOpen + "<rdf:Description xmlns:o=\"http://o.test/\">", close;
+             for (int depth = 3; depth < xmp::kMaxElementDepth; ++depth) {
+                 open += "<o:s rdf:parseType=\"Resource\">";
+                 close = "</o:s>" + close;
+             }
+             return open + "<o:leaf>x</o:leaf>" + close + "</rdf:Description></rdf:RDF>";
+         }(),
+         201, "XML elements nested too deeply"},
     };
     for (const auto& c : cases) {
         SXMPMeta meta;
@@ -219,6 +241,18 @@ TEST(XMPClient, SizeAndDepthLimits) {
     const XMP_Error tooLarge = Failure([&] { meta.ParseFromBuffer(huge.data(), huge.size(), 0); });
     EXPECT_EQ(tooLarge.GetID(), 201);
     EXPECT_STREQ(tooLarge.GetErrMsg(), "XMP packet too large");
+}
+
+// A packet whose written form reaches the parse limit exactly is taken and parses again.
+TEST(XMPClient, PacketAtTheWrittenLimitParsesAgain) {
+    std::string open = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description xmlns:o=\"http://o.test/\">";
+    std::string close;
+    for (int depth = 4; depth < xmp::kMaxElementDepth; ++depth) {  // written one level deeper
+        open += "<o:s rdf:parseType=\"Resource\">";
+        close = "</o:s>" + close;
+    }
+    const SXMPMeta meta = Parse(open + "<o:leaf>x</o:leaf>" + close + "</rdf:Description></rdf:RDF>");
+    EXPECT_EQ(Serialize(Parse(Serialize(meta))), Serialize(meta));
 }
 
 TEST(XMPClient, ValuesXmlCannotCarryAreRefused) {

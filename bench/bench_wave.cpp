@@ -1,9 +1,10 @@
 // The wave writer and reader beside libsndfile on the same frames: 10 minutes of 48 kHz stereo,
 // float and 24-bit, written in one-second blocks with a header update after each (as the
 // mixdown writes) and read back to float. The floors move the same bytes in the same blocks at
-// the same file offsets: a plain write() after a header of our size, a plain pread() of the
-// sample bytes into the buffer our reader fills, and a memcpy() of the samples the caller gets
-// from memory into the caller's buffer, the limit of any reader.
+// the same file offsets: a plain write() after a header of our size, and a plain pread() of the
+// sample bytes into the buffer our reader fills. A memcpy() of the samples the caller gets, from
+// memory into the caller's buffer, is shown for information only: for 24-bit it copies the
+// 4-byte floats, more bytes than the file holds, so it is no floor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sndfile.h>
@@ -250,21 +251,30 @@ WAVE_BENCH(Read, int24_memory, 3, false);
 
 class RatioReporter : public RunTimesReporter {
 public:
-    // Every row against its floor: the plain write for writes, the memory copy for reads.
+    // Every row against its floor: the plain write for writes, the pread of the same bytes in
+    // the same blocks for reads. The memory copy is information only.
     void PrintRatios() const {
         std::printf("\n%-12s %9s %9s %9s %9s %9s %11s %11s %11s\n", "row", "ours ms", "sf ms", "plain ms",
-                    "memory ms", "ours/sf", "ours/floor", "sf/floor", "plain/floor");
+                    "memory ms", "ours/sf", "ours/plain", "sf/plain", "memory/plain");
         for (const char* op : {"Write", "Read"})
             for (const char* kind : {"float", "int24"}) {
-                auto t = [&](const char* who) {
-                    return TimeOf(std::string(op) + "/" + kind + "_" + who + "/min_time:1.000/real_time");
-                };
-                const double ours = t("ours"), sf = t("sndfile"), plain = t("plain"), memory = t("memory");
-                const double floor = std::string(op) == "Write" ? plain : memory;
+                const double ours = Time(op, kind, "ours"), sf = Time(op, kind, "sndfile");
+                const double plain = Time(op, kind, "plain"), memory = Time(op, kind, "memory");
                 std::printf("%-12s %9.1f %9.1f %9.1f %9.1f %9.2f %11.2f %11.2f %11.2f\n",
-                            (std::string(op) + " " + kind).c_str(), ours, sf, plain, memory, ours / sf, ours / floor,
-                            sf / floor, plain / floor);
+                            (std::string(op) + " " + kind).c_str(), ours, sf, plain, memory, ours / sf,
+                            ours / plain, sf / plain, memory / plain);
             }
+        const double write = Time("Write", "int24", "ours") / Time("Write", "int24", "plain");
+        const double read = Time("Read", "int24", "ours") / Time("Read", "int24", "plain");
+        std::printf("\ngoal: 24-bit write within 1.4x the plain write of the same bytes: %.2fx %s\n", write,
+                    MetOrMissed(write <= 1.4));
+        std::printf("goal: 24-bit read within 2.4x the pread of the same bytes and blocks: %.2fx %s\n", read,
+                    MetOrMissed(read <= 2.4));
+    }
+
+private:
+    double Time(const char* op, const char* kind, const char* who) const {
+        return TimeOf(std::string(op) + "/" + kind + "_" + who + "/min_time:1.000/real_time");
     }
 };
 

@@ -129,6 +129,9 @@ int RenderProxyToFile(const InterfaceRef<BE::ISequence>& proxy, const qelcore::U
             result = PullBlock(mixer, buffer, kMixdownBlockFrames, abort);
             if (result == kRenderDone)
                 result = WriteAudioBufferToWaveFile(buffer, position, &writerError, writer.get());
+            // The blocks written so far go to the device while the mixer works on, so the
+            // commit's sync finds little left.
+            if (result == kRenderDone) save->StartWriteBack();
             position += kMixdownBlockFrames;
             // An abort replaces whatever the block answered.
             if (progress && progress->UpdateProgress(position)) result = kRenderAborted;

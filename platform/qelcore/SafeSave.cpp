@@ -19,6 +19,21 @@ std::atomic<bool>& CommitFailure() {
     return fail;
 }
 
+std::atomic<bool>& SyncSwitchedOff() {
+    static std::atomic<bool> off{false};
+    return off;
+}
+
+std::atomic<uint64_t>& WriteBackBytes() {
+    static std::atomic<uint64_t> bytes{0};
+    return bytes;
+}
+
+// Bytes gathered before a write-back starts: large enough that the device gets long runs,
+// small enough that little is left for the final sync.
+constexpr uint64_t kWriteBackChunk = uint64_t(4) << 20;
+constexpr uint64_t kPageSize = 4096;
+
 std::atomic<uint32_t>& TempCounter() {
     static std::atomic<uint32_t> counter{0};
     return counter;
@@ -78,26 +93,73 @@ SafeSave::SafeSave(const File& target) : target_(target) {
     throw file_exception("cannot create temporary file", EEXIST, path);
 }
 
+void SafeSave::FollowTempFile() {
+    // A writer may have replaced the temporary file by a new one of the same name: the file
+    // synced and given the permissions must be the one the rename puts in place.
+    struct stat atPath {}, held {};
+    if (::lstat(temp_.NativePath().c_str(), &atPath) != 0)
+        throw file_exception("temporary file is gone", errno, temp_.NativePath());
+    if (fd_ >= 0 && ::fstat(fd_, &held) == 0 && held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino) return;
+    const int fd = ::open(temp_.NativePath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw file_exception("cannot open temporary file", errno, temp_.NativePath());
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        throw file_exception("temporary file is no regular file", EINVAL, temp_.NativePath());
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    writeBackEnd_ = 0;
+}
+
 SafeSave::~SafeSave() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_) ::unlink(temp_.NativePath().c_str());
 }
 
+void SafeSave::StartWriteBack() {
+    if (committed_ || SyncSwitchedOff()) return;
+#ifdef __linux__
+    try {
+        FollowTempFile();
+    } catch (const file_exception&) {
+        return;  // Commit reports it
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return;
+    // Whole pages only: the last, partial one is still being written.
+    const uint64_t end = uint64_t(st.st_size) & ~(kPageSize - 1);
+    if (end < writeBackEnd_ + kWriteBackChunk) return;
+    if (::sync_file_range(fd_, off_t(writeBackEnd_), off_t(end - writeBackEnd_), SYNC_FILE_RANGE_WRITE) != 0)
+        return;  // a hint only: Commit's sync still writes everything
+    WriteBackBytes() += end - writeBackEnd_;
+    writeBackEnd_ = end;
+#endif
+}
+
 void SafeSave::Commit() {
     if (committed_) return;
     if (CommitFailure().exchange(false)) throw file_exception("cannot commit", EIO, target_.NativePath());
+    FollowTempFile();
     if (targetMode_ >= 0 && ::fchmod(fd_, mode_t(targetMode_)) != 0)
         throw file_exception("cannot keep the file's permissions", errno, temp_.NativePath());
-    if (::fsync(fd_) != 0) throw file_exception("cannot sync temporary file", errno, temp_.NativePath());
+    const bool sync = !SyncSwitchedOff();
+    if (sync && ::fsync(fd_) != 0) throw file_exception("cannot sync temporary file", errno, temp_.NativePath());
     if (::rename(temp_.NativePath().c_str(), target_.NativePath().c_str()) != 0)
         throw file_exception("cannot replace file", errno, target_.NativePath());
     committed_ = true;
-    SyncDirectory(target_.NativePath().parent_path());
+    if (sync) SyncDirectory(target_.NativePath().parent_path());
 }
 
 namespace testing {
 void FailNextCommit() { CommitFailure() = true; }
-void ResetSafeSaveControls() { CommitFailure() = false; }
+void SetSyncSwitchedOff(bool off) { SyncSwitchedOff() = off; }
+uint64_t GetWriteBackBytesStarted() { return WriteBackBytes(); }
+void ResetSafeSaveControls() {
+    CommitFailure() = false;
+    SyncSwitchedOff() = false;
+    WriteBackBytes() = 0;
+}
 }  // namespace testing
 
 }  // namespace qelcore::filesupport

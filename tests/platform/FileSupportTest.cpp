@@ -226,6 +226,41 @@ TEST(SafeSave, TheSavedFileKeepsTheTargetsPermissions) {
     EXPECT_EQ(ModeOf(dir / "fresh"), 0666 & ~mask);
 }
 
+// A writer that starts a new file under the temporary name (as the wave writer does) still
+// gets that file committed with the target's permissions and its write-back started; a
+// symbolic link put there is never renamed over the target.
+TEST(SafeSave, ATemporaryFileReplacedByTheWriterIsTheOneCommitted) {
+    TempDir dir;
+    const auto path = dir / "render.wav";
+    WriteText(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::string data((uint64_t(4) << 20) + 5000, 'd');
+    controls::ResetSafeSaveControls();
+    {
+        SafeSave save{File(path)};
+        const auto temp = save.GetTempFile().NativePath();
+        ASSERT_EQ(::unlink(temp.c_str()), 0);
+        WriteText(temp, data);
+        save.StartWriteBack();
+        EXPECT_EQ(controls::GetWriteBackBytesStarted(), data.size() / 4096 * 4096) << "the whole pages written";
+        save.Commit();
+    }
+    EXPECT_TRUE(ReadAll(path) == data);
+    EXPECT_EQ(ModeOf(path), mode_t(0640));
+
+    WriteText(dir / "elsewhere", "not ours");
+    {
+        SafeSave save{File(path)};
+        const auto temp = save.GetTempFile().NativePath();
+        ASSERT_EQ(::unlink(temp.c_str()), 0);
+        std::filesystem::create_symlink(dir / "elsewhere", temp);
+        EXPECT_THROW(save.Commit(), file_exception);
+    }
+    EXPECT_TRUE(ReadAll(path) == data);
+    EXPECT_EQ(ReadAll(dir / "elsewhere"), "not ours");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "no temporary left";
+}
+
 TEST(SafeSave, ANameAtTheFileSystemLimitGetsATemporaryNameThatFits) {
     TempDir dir;
     std::string accented;

@@ -314,6 +314,30 @@ TEST_F(ClipAudioRenderTest, FailuresCommitNothingAndLeaveTheEarlierFile) {
     }
 }
 
+// A long render hands its blocks to the device as it goes, leaving the commit's sync at most
+// one gathering of 4 MiB, the last partial page and the last block; the bytes are those of a
+// render without any sync.
+TEST_F(ClipAudioRenderTest, ALongRenderStartsWritingBackBeforeItsCommit) {
+    constexpr int64_t kFrames = 30 * kRate;  // float stereo: 30 × 48000 × 8 = 11,520,000 bytes
+    auto item = ExactClip(main, kFrames, 0);
+    ASSERT_EQ(Render(item, "synced.wav"), 0);
+    const uint64_t started = qelcore::filesupport::testing::GetWriteBackBytesStarted();
+    const uint64_t size = std::filesystem::file_size(out / "synced.wav");
+    const uint64_t lastBlock = uint64_t(kFrames % 65536) * 8;
+    EXPECT_GE(started + (uint64_t(4) << 20) + 4096 + lastBlock, size);
+    EXPECT_LE(started, size);
+
+    qelcore::filesupport::testing::ResetSafeSaveControls();
+    qelcore::filesupport::testing::SetSyncSwitchedOff(true);
+    ASSERT_EQ(Render(item, "unsynced.wav"), 0);
+    EXPECT_EQ(qelcore::filesupport::testing::GetWriteBackBytesStarted(), 0u);
+    EXPECT_TRUE(wavetest::ReadFile(out / "synced.wav") == wavetest::ReadFile(out / "unsynced.wav"));
+    const auto sf = wavetest::SndfileRead(out / "synced.wav", kFrames - 3, 3);
+    ASSERT_TRUE(sf.ok);
+    EXPECT_EQ(sf.frames, kFrames);
+    EXPECT_EQ(sf.samples.back(), S(1, kFrames - 1));
+}
+
 TEST_F(ClipAudioRenderTest, RendersThatMakeNoFileNeverAnswerDone) {
     auto item = ExactClip(main, 100, 0);
     auto ref = BE::model::Ref<BE::ITrackItem>(item);

@@ -133,6 +133,8 @@ private:
 class MarkerTranslation : public ::testing::Test {
 protected:
     MarkerTranslation() { session.SetSampleRate(kRate); }
+    // While the session lives: every session object the steps took was given back.
+    void TearDown() override { EXPECT_EQ(tbses::testing::GetUsesHeld(session), 0); }
 
     std::u16string SessionPacket() {
         return ToWString(tbsdk::InterfacePtr<tbses::IQueryString>(session.Query()->GetMetadata()));

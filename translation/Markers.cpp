@@ -97,6 +97,21 @@ bool ReplaceNonXMLCharacters(UTF16String& text) {
 
 UTF16String NumberText(int64_t value) { return qelcore::string::UTF8to16(std::to_string(value)); }
 
+// Markers of the Cue track whose type list names "Track" read as Track markers, so the Track
+// records replace them too; otherwise every round trip would add them once more.
+void RemoveTrackMarkersFromCueTrack(XMPDocOpsTemporal& doc) {
+    XMPTrack* cue = FindMarkerTrack(doc, "Cue");
+    if (!cue) return;
+    std::vector<qeltemporalxmp::XMPTemporalMetadataInfo> kept;
+    for (const auto& [start, marker] : cue->GetMarkers()) {
+        std::string types;
+        if (!marker.GetMarkerField(7, types) || !TypeListNamesTrack(types)) kept.push_back(marker);
+    }
+    if (kept.size() == cue->GetMarkers().size()) return;
+    cue->ClearMarkers();
+    for (const auto& marker : kept) cue->AddMarker(marker);
+}
+
 int64_t ToNearestFrame(TickTime time, TickTime frameDuration) {
     return time.AlignToNearestFrame(frameDuration).ToFrame64(frameDuration);
 }
@@ -190,6 +205,7 @@ void WriteMarkersToXMP(SXMPMeta& meta, const std::vector<MarkerRecord>& records,
         const TrackOfKind* target = TrackFor(record.kind);
         if (!target) continue;
         const bool clear = !kindsMet.count(record.kind);
+        if (clear && record.kind == kMarkerKind_Track) RemoveTrackMarkersFromCueTrack(doc);
         XMPTrack* track = FindOrCreateMarkerTrack(doc, target->type, target->name, framesPerSecond, clear);
         kindsMet.insert(record.kind);
         if (!track) continue;

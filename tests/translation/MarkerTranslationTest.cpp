@@ -364,6 +364,30 @@ TEST_F(MarkerTranslation, TypeListAndNearestFrameOnTheWriteSide) {
     EXPECT_EQ(records[1].start, 14) << "nearest frame, not truncation";
 }
 
+// A Cue-track marker whose type list names Track comes over as a Track marker; written back,
+// it replaces itself rather than staying in the Cue track beside its copy.
+TEST_F(MarkerTranslation, ATrackMarkerOfTheCueTrackComesBackOnce) {
+    SXMPMeta meta;
+    {
+        XMPDocOpsTemporal doc;
+        doc.OpenXMP(&meta, "", 0);
+        XMPTrack cue("Theirs", "Cue", kRate, 1);
+        cue.AddMarker(qeltemporalxmp::XMPTemporalMetadataInfo("Both", "", TickTime(S(1)), kRate, 1, TickTime(0), kRate,
+                                                              1, "Cue,Track", "", "", "", {}, "", "", nullptr, {}));
+        doc.AddTrack("Theirs", cue);
+        doc.PrepareForSave("", 0);
+    }
+    std::u16string packet;
+    SerializeXMPPacket(meta, packet);
+    SetSessionPacket(packet);
+    const auto first = WriteBack();
+    EXPECT_EQ(first, (std::vector<BackMarker>{{u"Track", u"Both", S(1), 0, u""}}));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Read(Sequence(first)), 0);
+        EXPECT_EQ(WriteBack(), first) << round;
+    }
+}
+
 TEST_F(MarkerTranslation, UnsetOrBadFrameDurationsNeverDivide) {
     for (const int64_t ticksPerFrame : {int64_t(0), int64_t(-5), TickTime::kUnsetTicks}) {
         auto context = ReadContext(ticksPerFrame);

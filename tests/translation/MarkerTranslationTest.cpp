@@ -195,6 +195,17 @@ protected:
 
 constexpr int64_t S(double seconds) { return static_cast<int64_t>(seconds * TickTime::kTicksPerSecond); }
 
+// Another program's track holding one marker at 1 s, added to the tree.
+void AddTrackOfOneMarker(SXMPMeta& meta, const char* name, const char* type, const char* marker, const char* types) {
+    XMPDocOpsTemporal doc;
+    doc.OpenXMP(&meta, "", 0);
+    XMPTrack track(name, type, kRate, 1);
+    track.AddMarker(qeltemporalxmp::XMPTemporalMetadataInfo(marker, "", TickTime(S(1)), kRate, 1, TickTime(0), kRate, 1,
+                                                            types, "", "", "", {}, "", "", nullptr, {}));
+    doc.AddTrack(name, track);
+    doc.PrepareForSave("", 0);
+}
+
 TEST_F(MarkerTranslation, MarkersTravelBothWays) {
     struct Case {
         const char* what;
@@ -368,15 +379,7 @@ TEST_F(MarkerTranslation, TypeListAndNearestFrameOnTheWriteSide) {
 // it replaces itself rather than staying in the Cue track beside its copy.
 TEST_F(MarkerTranslation, ATrackMarkerOfTheCueTrackComesBackOnce) {
     SXMPMeta meta;
-    {
-        XMPDocOpsTemporal doc;
-        doc.OpenXMP(&meta, "", 0);
-        XMPTrack cue("Theirs", "Cue", kRate, 1);
-        cue.AddMarker(qeltemporalxmp::XMPTemporalMetadataInfo("Both", "", TickTime(S(1)), kRate, 1, TickTime(0), kRate,
-                                                              1, "Cue,Track", "", "", "", {}, "", "", nullptr, {}));
-        doc.AddTrack("Theirs", cue);
-        doc.PrepareForSave("", 0);
-    }
+    AddTrackOfOneMarker(meta, "Theirs", "Cue", "Both", "Cue,Track");
     std::u16string packet;
     SerializeXMPPacket(meta, packet);
     SetSessionPacket(packet);
@@ -423,15 +426,7 @@ TEST_F(MarkerTranslation, OtherMetadataSurvivesTheReadSide) {
     EXPECT_EQ(value, "7");
 
     // A track of a type the translation does not know is kept through the next write.
-    {
-        XMPDocOpsTemporal doc;
-        doc.OpenXMP(&meta, "", 0);
-        XMPTrack beats("Beats", "Beat", kRate, 1);
-        beats.AddMarker(qeltemporalxmp::XMPTemporalMetadataInfo("b1", "", TickTime(S(1)), kRate, 1, TickTime(0), kRate,
-                                                                1, "Beat", "", "", "", {}, "", "", nullptr, {}));
-        doc.AddTrack("Beats", beats);
-        doc.PrepareForSave("", 0);
-    }
+    AddTrackOfOneMarker(meta, "Beats", "Beat", "b1", "Beat");
     std::u16string withBeats;
     SerializeXMPPacket(meta, withBeats);
     SetSessionPacket(withBeats);

@@ -65,8 +65,8 @@ const ImmutableString kVideoTimeDisplayFormat = Key("VX.Sequence.VideoTimeDispla
 const ImmutableString kUseKdProjNativeImporter = Key("ExportTembrelMultitrack.UseKdProjNativeImporter");
 
 const UTF16String kSequenceRenderNameTemplate = Wide("Sequence_@0_(@1).wav");
-const UTF16String kClipRenderNameTemplate = Wide("Clip_@0_(@1_@2_@3).wav");
-const UTF16String kSyntheticRenderNameTemplate = Wide("Synthetic_@0_(@1).wav");
+const UTF16String kClipRenderNameTemplate = Wide("Clip_@0_(@1_@2_@3)_@4.wav");
+const UTF16String kSyntheticRenderNameTemplate = Wide("Synthetic_@0_(@1)_@4.wav");
 
 const ImmutableString kColumnPropertyTextLabel = Key("Column.PropertyText.Label");
 const ImmutableString kUseProjectItemPropertiesForTrackItems =

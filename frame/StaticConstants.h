@@ -77,8 +77,8 @@ extern const ImmutableString kUseKdProjNativeImporter;           // "ExportTembr
 
 // Rendering decision: rendered file-name templates.
 extern const UTF16String kSequenceRenderNameTemplate;   // "Sequence_@0_(@1).wav"
-extern const UTF16String kClipRenderNameTemplate;       // "Clip_@0_(@1_@2_@3).wav"
-extern const UTF16String kSyntheticRenderNameTemplate;  // "Synthetic_@0_(@1).wav"
+extern const UTF16String kClipRenderNameTemplate;       // "Clip_@0_(@1_@2_@3)_@4.wav"
+extern const UTF16String kSyntheticRenderNameTemplate;  // "Synthetic_@0_(@1)_@4.wav"
 
 // Clip label colours.
 extern const ImmutableString kColumnPropertyTextLabel;           // "Column.PropertyText.Label"

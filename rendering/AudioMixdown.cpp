@@ -162,38 +162,60 @@ int RenderProxyToFile(const InterfaceRef<BE::ISequence>& proxy, const qelcore::U
 
 }  // namespace
 
-int RenderClipAudioToFile(const InterfaceRef<BE::ISequence>& sourceSequence, const qelcore::UTF16String& path,
-                          const InterfaceRef<BE::ITrackItem>& item,
-                          boost::intrusive_ptr<ReadTranslationContext>& context) {
-    // A render that commits no file never answers done.
-    if (!sourceSequence || !item || path.empty()) return kRenderFailed;
-    SetDefaultClipInPoint(item);
-
+RenderSourceOptions GetClipRenderOptions(const InterfaceRef<BE::ITrackItem>& item) {
     RenderSourceOptions options;
     options.effectsMode = 0;
     options.stripClipVolume = true;
     options.keepTrackEffects = true;
     options.handleSeconds = GetRenderHandleSeconds(item);
+    return options;
+}
+
+namespace {
+
+/// Prepares the item's render source and renders it to `path`; on success `inPoint` is where
+/// the file is to be played from. Leaves the item's clip as it is.
+int RenderItem(const InterfaceRef<BE::ISequence>& sourceSequence, const qelcore::UTF16String& path,
+               const InterfaceRef<BE::ITrackItem>& item,
+               boost::intrusive_ptr<ReadTranslationContext>& context, TickTime& inPoint) {
+    const RenderSourceOptions options = GetClipRenderOptions(item);
     qelcore::UTF16String assetName;
     InterfaceRef<BE::ISequence> proxy;
     const bool prepared = PrepareTrackItemAudioRender(sourceSequence, item, options, assetName, proxy);
 
     const InterfaceRef<BE::IProgress> progress = context ? context->progress : InterfaceRef<BE::IProgress>();
     if (progress) progress->StartProgress(1, 2);
-    int result = prepared && proxy ? RenderProxyToFile(proxy, path, progress) : kRenderFailed;
+    const int result = prepared && proxy ? RenderProxyToFile(proxy, path, progress) : kRenderFailed;
+    if (result == kRenderDone) inPoint = GetRenderedClipInPoint(item);
+    if (progress) progress->EndProgress();
+    return result;
+}
 
+}  // namespace
+
+int RenderClipAudioToFile(const InterfaceRef<BE::ISequence>& sourceSequence, const qelcore::UTF16String& path,
+                          const InterfaceRef<BE::ITrackItem>& item,
+                          boost::intrusive_ptr<ReadTranslationContext>& context) {
+    // A render that commits no file never answers done.
+    if (!sourceSequence || !item || path.empty()) return kRenderFailed;
+    SetDefaultClipInPoint(item);
+    TickTime inPoint{0};
+    int result = RenderItem(sourceSequence, path, item, context, inPoint);
     // The session clip plays the file from the lead it holds before the clip's in point (an
     // in point already there is left alone: the back end refuses it on an empty clip).
     if (result == kRenderDone && IsFileBasedClip(item)) {
-        if (auto clip = GetClip(item)) {
-            const TickTime lead =
-                GetTrackItemLeadingHandleOffset(item, RenderHandleTicks(options.handleSeconds));
-            if (lead != clip->GetInPoint()) result = SetClipInPoint(item, lead);
-        }
+        if (auto clip = GetClip(item); clip && inPoint != clip->GetInPoint())
+            result = SetClipInPoint(item, inPoint);
     }
-
-    if (progress) progress->EndProgress();
     return result;
+}
+
+int RenderClipAudioForRead(const InterfaceRef<BE::ISequence>& sourceSequence,
+                           const qelcore::UTF16String& path, const InterfaceRef<BE::ITrackItem>& item,
+                           boost::intrusive_ptr<ReadTranslationContext>& context, TickTime& sessionInPoint) {
+    if (!sourceSequence || !item || path.empty()) return kRenderFailed;
+    return WithDefaultClipInPoint(
+        item, [&] { return RenderItem(sourceSequence, path, item, context, sessionInPoint); });
 }
 
 int WriteAudioBufferToWaveFile(dsp::AudioBuffer& buffer, uint32_t framePosition, int32_t* writerError,

@@ -8,6 +8,8 @@
 #include "be/Sequence.h"
 #include "qelaudiodsp/AudioBuffer.h"
 #include "qelcore/InterfaceRef.h"
+#include "qelmediatypes/TickTime.h"
+#include "rendering/RenderSourceOptions.h"
 #include "rendering/WaveFile.h"
 
 // The mixdown of a track item's audio into a wave file.
@@ -39,6 +41,19 @@ int RenderClipAudioToFile(const qelcore::classref::InterfaceRef<BE::ISequence>& 
                           const qelcore::UTF16String& path,
                           const qelcore::classref::InterfaceRef<BE::ITrackItem>& item,
                           boost::intrusive_ptr<ReadTranslationContext>& context);
+
+/// RenderClipAudioToFile as a read of the item's sequence needs it: the same file, but the
+/// item's clip keeps its in point; `sessionInPoint` answers the in point the render would
+/// have left on it, where the session clip starts playing the file.
+int RenderClipAudioForRead(const qelcore::classref::InterfaceRef<BE::ISequence>& sourceSequence,
+                           const qelcore::UTF16String& path,
+                           const qelcore::classref::InterfaceRef<BE::ITrackItem>& item,
+                           boost::intrusive_ptr<ReadTranslationContext>& context,
+                           qelmediatypes::TickTime& sessionInPoint);
+
+/// The options a render of the item prepares its source with: effects and the clip's own
+/// volume left out, track effects kept, and the item's handle length.
+RenderSourceOptions GetClipRenderOptions(const qelcore::classref::InterfaceRef<BE::ITrackItem>& item);
 
 /// Writes the buffer's use size of frames at sample frame `framePosition` of `writer`,
 /// interleaved and converted from float to the file's sample format (silent channels as the

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "be/Action.h"
+#include "rendering/RenderHandles.h"
 #include "rendering/SyntheticClipMedia.h"
 #include "translation/BackendAccess.h"
 #include "translation/ClipQueries.h"
@@ -34,6 +35,23 @@ TickTime RenderHandleTicks(double seconds) {
 
 int SetDefaultClipInPoint(const InterfaceRef<BE::ITrackItem>& item) {
     return QueryClipContentFlag(item) ? SetClipInPoint(item, kDefaultInPoint) : 0;
+}
+
+int WithDefaultClipInPoint(const InterfaceRef<BE::ITrackItem>& item, const std::function<int()>& use) {
+    const auto clip = GetClip(item);
+    const TickTime original = clip ? clip->GetInPoint() : TickTime{0};
+    SetDefaultClipInPoint(item);
+    const int result = use();
+    if (!clip || clip->GetInPoint() == original) return result;
+    const int restored = SetClipInPoint(item, original);
+    return result != 0 ? result : restored;
+}
+
+TickTime GetRenderedClipInPoint(const InterfaceRef<BE::ITrackItem>& item) {
+    const auto clip = GetClip(item);
+    if (!clip) return TickTime{0};
+    if (!IsFileBasedClip(item)) return clip->GetInPoint();
+    return GetTrackItemLeadingHandleOffset(item, RenderHandleTicks(GetRenderHandleSeconds(item)));
 }
 
 int SetClipInPoint(const InterfaceRef<BE::ITrackItem>& item, const TickTime& inPoint) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "be/Sequence.h"
 #include "qelcore/InterfaceRef.h"
 #include "qelmediatypes/TickTime.h"
@@ -19,6 +21,16 @@ qelmediatypes::TickTime RenderHandleTicks(double seconds);
 /// When the item's content flag holds, SetClipInPoint with 2 s and its result; else 0 and
 /// nothing changes.
 int SetDefaultClipInPoint(const qelcore::classref::InterfaceRef<BE::ITrackItem>& item);
+
+/// Runs `use` with the item's clip at the in point SetDefaultClipInPoint gives it, then puts
+/// the clip's own in point back, so that a read leaves its sequence as it was. `use`'s result,
+/// or the failure of putting the in point back.
+int WithDefaultClipInPoint(const qelcore::classref::InterfaceRef<BE::ITrackItem>& item,
+                           const std::function<int()>& use);
+
+/// The in point a render leaves on the item's clip, where its file is played from: for a
+/// file-based clip the lead the file holds before the clip's in point, else the clip's own.
+qelmediatypes::TickTime GetRenderedClipInPoint(const qelcore::classref::InterfaceRef<BE::ITrackItem>& item);
 
 /// Sets the in point (media time) of the item's clip through the main-thread action path: 0
 /// for an empty item or one without a clip, else ExecuteAction's result (0 done, 1 failed,

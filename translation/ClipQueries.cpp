@@ -162,6 +162,15 @@ int64_t GetClipInPointFrames(const InterfaceRef<BE::ITrackItem>& item,
     return clip.IsEmpty() ? 0 : TicksToTrackItemFrames(clip->GetInPoint(), item, context);
 }
 
+int64_t GetSessionClipInPointFrames(const InterfaceRef<BE::ITrackItem>& item,
+                                    const boost::intrusive_ptr<ReadTranslationContext>& context) {
+    if (context) {
+        if (auto rendered = context->renderedInPoints.find(item); rendered != context->renderedInPoints.end())
+            return TicksToTrackItemFrames(rendered->second, item, context);
+    }
+    return GetClipInPointFrames(item, context);
+}
+
 int64_t GetClipContentOutPointFrames(const InterfaceRef<BE::ITrackItem>& item,
                                      const boost::intrusive_ptr<TranslationContext>& context) {
     auto clip = GetClip(item);

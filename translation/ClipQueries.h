@@ -63,6 +63,10 @@ int64_t GetTrackItemDurationFrames(const InterfaceRef<BE::ITrackItem>& item,
 /// The clip's in point (an offset into its content); 0 without clip.
 int64_t GetClipInPointFrames(const InterfaceRef<BE::ITrackItem>& item,
                              const boost::intrusive_ptr<TranslationContext>& context);
+/// The session clip's offset into what it plays: for a rendered item its in point into the
+/// rendered file (ReadTranslationContext::renderedInPoints), else GetClipInPointFrames.
+int64_t GetSessionClipInPointFrames(const InterfaceRef<BE::ITrackItem>& item,
+                                    const boost::intrusive_ptr<ReadTranslationContext>& context);
 /// Where the clip's media content ends; 0 without clip.
 int64_t GetClipContentOutPointFrames(const InterfaceRef<BE::ITrackItem>& item,
                                      const boost::intrusive_ptr<TranslationContext>& context);

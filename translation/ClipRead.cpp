@@ -26,7 +26,7 @@ int TranslateClipInfoOf(const InterfaceRef<BE::ITrackItem>& item, const boost::i
     clip->SetName(GetClipName(item).c_str());
     clip->SetStart(GetTrackItemStartFrames(item, context));
     clip->SetDuration(GetTrackItemDurationFrames(item, context));
-    clip->SetSourceOffset(GetClipInPointFrames(item, context));
+    clip->SetSourceOffset(GetSessionClipInPointFrames(item, context));
     clip->SetOption(0);
     UTF16String path;
     GetTrackItemMediaPath(item, path);

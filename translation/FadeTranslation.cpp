@@ -83,7 +83,7 @@ int TranslateClipFades(const InterfaceRef<BE::IClipTrackItem>& item,
         duration += d;
         clip->SetStart(start);
         clip->SetDuration(duration);
-        clip->SetSourceOffset(GetClipInPointFrames(trackItem, context) - d);
+        clip->SetSourceOffset(GetSessionClipInPointFrames(trackItem, context) - d);
         if (record.previousClipIndex != kNoPartner) clip->SetFadeInPartner(record.previousClipIndex);
         result = TranslateTransitionToFade(lead, record.leadingStart, record.leadingEnd, start,
                                            tbsdk::InterfacePtr<tbses::IEditFade>(clip->GetFadeIn()));
@@ -106,7 +106,8 @@ void ClampCrossfadeToClipContent(const InterfaceRef<BE::ITrackItem>& transition,
     const auto trimmed = [&] { context->AddWarning(qelcore::config::Localizer::Get(kFadeTrimmedToClipContentLengthWarningKey)); };
     if (!outgoing.IsEmpty() && start < GetTrackItemEndFrames(outgoing, context)) {
         // Where the outgoing clip's media content ends on the timeline.
-        const int64_t limit = GetTrackItemStartFrames(outgoing, context) - GetClipInPointFrames(outgoing, context) +
+        const int64_t limit = GetTrackItemStartFrames(outgoing, context) -
+                              GetSessionClipInPointFrames(outgoing, context) +
                               GetClipContentOutPointFrames(outgoing, context);
         if (limit < end) {
             trimmed();
@@ -115,7 +116,8 @@ void ClampCrossfadeToClipContent(const InterfaceRef<BE::ITrackItem>& transition,
     }
     if (!incoming.IsEmpty() && GetTrackItemStartFrames(incoming, context) < end) {
         // Where the incoming clip's media content begins.
-        const int64_t limit = GetTrackItemStartFrames(incoming, context) - GetClipInPointFrames(incoming, context);
+        const int64_t limit =
+            GetTrackItemStartFrames(incoming, context) - GetSessionClipInPointFrames(incoming, context);
         if (start < limit) {
             trimmed();
             start = limit;

@@ -72,6 +72,30 @@ UTF16String ContentKey(const BE::IAudioRenderable& renderable) {
     return qelcore::string::AsciiToUTF16(qelcore::utility::GetHashResult(state).AsString());
 }
 
+/// The content key of a clip's or synthetic item's file: what its render applies (the item's
+/// audio as the back end hashes a placement, the format, the render options and the handles
+/// they give), so that only the same audio finds the same file.
+UTF16String ItemContentKey(const InterfaceRef<BE::ITrackItem>& item) {
+    using qelcore::utility::UpdateHashState;
+    qelcore::utility::HashValueMixerState state;
+    static constexpr char kSalt[] = "AudioTrackItemHash";
+    UpdateHashState(state, kSalt, sizeof kSalt - 1);
+    BE::HashTrackItemAudio(item, state);
+    if (auto audioClip = Query<BE::IAudioClip>(GetClip(item))) {
+        UpdateHashState(state, audioClip->GetAudioFrameRate().GetTicks());
+        UpdateHashState(state, int64_t(audioClip->GetAudioChannelType()));
+    }
+    const RenderSourceOptions options = GetClipRenderOptions(item);
+    UpdateHashState(state, options.effectsMode);
+    UpdateHashState(state, uint8_t(options.stripClipVolume));
+    UpdateHashState(state, uint8_t(options.keepTrackEffects));
+    UpdateHashState(state, options.handleSeconds);
+    const auto handles = GetTrackItemMediaHandles(item, RenderHandleTicks(options.handleSeconds));
+    UpdateHashState(state, handles.leadingOffset.GetTicks());
+    UpdateHashState(state, handles.trailing.GetTicks());
+    return qelcore::string::AsciiToUTF16(qelcore::utility::GetHashResult(state).AsString());
+}
+
 /// C0, DEL and C1: none of them belongs in a file name.
 bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -83,12 +107,13 @@ constexpr const char* kWarningRenderingFailed =
 constexpr const char* kRenderingAudioProgress =
     "$$$/KdProjNative/translation/ProjectTranslation/RenderingAudioProgress=Rendering @0";
 
-/// A file rendered earlier for unchanged audio: the clip is pointed at it as a fresh render
-/// would leave it, its in point at the lead the file holds before the old in point.
-int ReuseRenderedFile(const InterfaceRef<BE::ITrackItem>& item) {
-    if (IsSyntheticClipMedia(item)) return SetDefaultClipInPoint(item);
-    const auto lead = GetTrackItemLeadingHandleOffset(item, RenderHandleTicks(GetRenderHandleSeconds(item)));
-    return SetClipInPoint(item, lead);
+/// Where the session clip starts in a file rendered earlier for unchanged audio: where a fresh
+/// render would have it play the file from. The item itself is left as it was.
+int ReusedFileInPoint(const InterfaceRef<BE::ITrackItem>& item, qelmediatypes::TickTime& inPoint) {
+    return WithDefaultClipInPoint(item, [&] {
+        inPoint = GetRenderedClipInPoint(item);
+        return 0;
+    });
 }
 
 }  // namespace
@@ -152,13 +177,14 @@ int MakeRenderedMediaPath(const UTF16String& directory, const InterfaceRef<BE::I
             QueryClipContentFlag(item) ? item->GetEnd() - item->GetStart() : content->GetLength();
         name = content->GetName();
         fileName = ReplaceInString(constants::kSyntheticRenderNameTemplate, MakeSafeFileNamePart(name),
-                                   Number(length.GetTicks()));
+                                   Number(length.GetTicks()), {}, {}, ItemContentKey(item));
     } else if (!item.IsEmpty()) {
         name = GetClipName(item);
         auto clip = GetClip(item);
-        fileName = ReplaceInString(constants::kClipRenderNameTemplate, MakeSafeFileNamePart(name),
-                                   Number(item->GetStart().GetTicks()), Number(item->GetEnd().GetTicks()),
-                                   Number(clip.IsEmpty() ? 0 : clip->GetInPoint().GetTicks()));
+        fileName =
+            ReplaceInString(constants::kClipRenderNameTemplate, MakeSafeFileNamePart(name),
+                            Number(item->GetStart().GetTicks()), Number(item->GetEnd().GetTicks()),
+                            Number(clip.IsEmpty() ? 0 : clip->GetInPoint().GetTicks()), ItemContentKey(item));
     }
     if (fileName.empty()) return 1;
     path = qelcore::utility::FileUtils::BuildPathSpec(directory, fileName);
@@ -188,14 +214,19 @@ int RenderTrackItemsToFiles(const std::vector<InterfaceRef<BE::ITrackItem>>& ite
         UTF16String path, name;
         result = MakeRenderedMediaPath(directory, item, path, name);
         description->SetDescription(LocalizeAndReplace(kRenderingAudioProgress, name));
+        // The read leaves the item's in point as it was; its session clip is told where to
+        // start in the file instead.
+        qelmediatypes::TickTime inPoint{0};
         if (result == 0) {
             // Only a regular file is taken for an earlier render; anything else in the way is
             // rendered over, and the render says whether that worked.
-            result = files::IsRegularFile(path) ? ReuseRenderedFile(item)
-                                                : RenderClipAudioToFile(context->sequence, path, item, context);
+            result = files::IsRegularFile(path)
+                         ? ReusedFileInPoint(item, inPoint)
+                         : RenderClipAudioForRead(context->sequence, path, item, context, inPoint);
         }
         if (result == 0) {
             context->renderedFiles.emplace(item, path);
+            context->renderedInPoints.emplace(item, inPoint);
         } else if ((result & kRenderAborted) != 0) {
             result = kRenderAborted;
             break;

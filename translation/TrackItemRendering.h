@@ -23,18 +23,19 @@ void CollectTrackItemRenderReasons(const InterfaceRef<BE::ITrackGroup>& trackGro
 /// True when a nested sequence of the item plays (at any depth) a media file that is gone.
 bool NestedSequenceHasMissingMedia(const InterfaceRef<BE::ITrackItem>& item);
 
-/// The wave file an item renders to inside `directory`, named from what the item plays, so
-/// that unchanged audio finds the file an earlier run rendered. `name` is what the item is
-/// shown as. 0 when a name was formed; 1 otherwise (a nested sequence without renderable).
+/// The wave file an item renders to inside `directory`, named from what the item plays (its
+/// name, times and a key of the audio its render applies), so that unchanged audio finds the
+/// file an earlier run rendered and other audio never does. `name` is what the item is shown
+/// as. 0 when a name was formed; 1 otherwise (a nested sequence without renderable).
 int MakeRenderedMediaPath(const UTF16String& directory, const InterfaceRef<BE::ITrackItem>& item, UTF16String& path,
                           UTF16String& name);
 
 /// Renders each item that needs it into the context's render folder, reusing a regular file
-/// already there under the item's name (setting the clip's in point to the lead the file
-/// holds), records the rendered files and numbers every path from `nextIndex` on in the
-/// context's media file indices. A failed render is warned about and does not fail the step;
-/// an abort (8) stops it and is answered. 1 when the folder cannot be made or an item's file
-/// cannot be named; 0 for an empty list or a progress without description.
+/// already there under the item's name, records the rendered files with where each session
+/// clip starts in its file (the items keep their in points) and numbers every path from
+/// `nextIndex` on in the context's media file indices. A failed render is warned about and does not fail the
+/// step; an abort (8) stops it and is answered. 1 when the folder cannot be made or an item's file cannot be
+/// named; 0 for an empty list or a progress without description.
 int RenderTrackItemsToFiles(const std::vector<InterfaceRef<BE::ITrackItem>>& items, uint32_t& nextIndex,
                             boost::intrusive_ptr<ReadTranslationContext>& context);
 

@@ -53,10 +53,16 @@ public:
 };
 
 class ISequence;
+class ITrackItem;
 
 /// The sequence's renderable of a media type; for kMediaType_Audio it answers
 /// IAudioRenderable over the sequence's audio track group. Empty without such a group.
 InterfaceRef<UnknownBase> GetSequenceRenderable(const InterfaceRef<ISequence>& sequence, int32_t mediaType);
+
+/// Feeds what one clip track item's audio is made of, as HashAudioRender feeds each of its
+/// placements, routed by the clip's own channel routing alone (as on a track of its own):
+/// the same item content hashes alike in every run.
+void HashTrackItemAudio(const InterfaceRef<ITrackItem>& item, qelcore::utility::HashValueMixerState& state);
 
 /// Adds the placements' audio that falls into `frames` output frames from `position` (at
 /// `rate`) into `out`; `touched[c]` becomes true for every output channel that got audio.

@@ -74,8 +74,10 @@ private:
 
 class MediaInfoImpl : public BE::IMediaInfo, public BE::IMediaMetaData, public TethraMedia::ITethraMediaInfo {
 public:
-    MediaInfoImpl(UTF16String path, MediaDescription description, std::shared_ptr<MediaSource> source, bool pending)
-        : path_(std::move(path)),
+    MediaInfoImpl(UTF16String path, MediaDescription description, std::shared_ptr<MediaSource> source,
+                  bool pending)
+        : stamp_(StampOf(path)),
+          path_(std::move(path)),
           description_(std::make_shared<const MediaDescription>(std::move(description))),
           d_(*description_),
           source_(std::move(source)),
@@ -111,8 +113,23 @@ public:
 
     void EndPending() { pending_.store(false); }
     const std::shared_ptr<MediaSource>& GetSource() const { return source_; }
+    MediaFileStamp GetStamp() const { return stamp_; }
 
 private:
+    static MediaFileStamp StampOf(const UTF16String& path) {
+        std::error_code error;
+        const std::filesystem::path file(qelcore::string::UTF16to8(path));
+        if (!std::filesystem::is_regular_file(file, error)) return {};
+        MediaFileStamp stamp;
+        stamp.size = std::filesystem::file_size(file, error);
+        if (error) return {};
+        const auto modified = std::filesystem::last_write_time(file, error);
+        if (error) return {};
+        stamp.modified = int64_t(modified.time_since_epoch().count());
+        return stamp;
+    }
+
+    MediaFileStamp stamp_;
     UTF16String path_;
     std::shared_ptr<const MediaDescription> description_;
     const MediaDescription& d_;
@@ -313,6 +330,11 @@ namespace detail {
 std::shared_ptr<MediaSource> GetMediaSource(const BE::IMediaInfo* mediaInfo) {
     const auto* info = dynamic_cast<const MediaInfoImpl*>(mediaInfo);
     return info ? info->GetSource() : nullptr;
+}
+
+MediaFileStamp GetMediaFileStamp(const BE::IMediaInfo* mediaInfo) {
+    const auto* info = dynamic_cast<const MediaInfoImpl*>(mediaInfo);
+    return info ? info->GetStamp() : MediaFileStamp{};
 }
 
 float SyntheticSample(size_t channel, int64_t frame) {

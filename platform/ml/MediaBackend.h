@@ -57,6 +57,14 @@ public:
                                size_t channels) = 0;
 };
 
+/// The file an opened media information was read from, as it was when opened: what tells a
+/// file replaced at the same path apart. Zero for a path that names no regular file.
+struct MediaFileStamp {
+    uint64_t size = 0;
+    /// Modification time in the file clock's ticks.
+    int64_t modified = 0;
+};
+
 /// The length of a still image's one stream: twelve hours.
 inline constexpr qelmediatypes::TickTime kStillDuration{10973491200000000LL};
 
@@ -116,6 +124,8 @@ namespace detail {
 float SyntheticSample(size_t channel, int64_t frame);
 /// The samples behind an opened media information of the media backend; null for others.
 std::shared_ptr<MediaSource> GetMediaSource(const BE::IMediaInfo* mediaInfo);
+/// The stamp of the file behind an opened media information; zero for others.
+MediaFileStamp GetMediaFileStamp(const BE::IMediaInfo* mediaInfo);
 /// Opens `path` with libsndfile: 0 and the description, or a negative importer code.
 int32_t OpenSndfileMedia(const UTF16String& path, MediaDescription& description, std::shared_ptr<MediaSource>& source);
 /// The default modules: libsndfile's formats and the synthetic one.

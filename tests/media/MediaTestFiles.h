@@ -28,10 +28,12 @@ public:
         return path;
     }
     /// A sine tone made by sox: `args` are sox's output options (rate, channels, bits).
-    qelcore::UTF16String Sox(const std::string& name, const std::string& args, double seconds) const {
+    qelcore::UTF16String Sox(const std::string& name, const std::string& args, double seconds,
+                             int frequency = 440) const {
         const auto path = dir_ / name;
-        const std::string command = "sox -q -n " + args + " '" + path.string() + "' synth " + std::to_string(seconds) +
-                                    " sine 440 2>/dev/null";
+        const std::string command = "sox -q -n " + args + " '" + path.string() + "' synth " +
+                                    std::to_string(seconds) + " sine " + std::to_string(frequency) +
+                                    " 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return Path(name);
     }

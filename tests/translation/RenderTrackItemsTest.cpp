@@ -89,7 +89,6 @@ protected:
 };
 
 TEST_F(RenderTrackItemsTest, RendersRecordsAndNumbersEachItemAndReusesItsFileLater) {
-    // Named by the clip as it was before the render moves its in point.
     const auto remapped = RenderedPath(1), nested = RenderedPath(2);
     ASSERT_EQ(Render({Item(1), Item(2)}, 3), 0);
     EXPECT_EQ(RenderedNames(), (std::set<std::string>{U8(remapped.substr(remapped.rfind(u'/') + 1)),
@@ -101,13 +100,15 @@ TEST_F(RenderTrackItemsTest, RendersRecordsAndNumbersEachItemAndReusesItsFileLat
     EXPECT_EQ(next, 5u);
     EXPECT_TRUE(context->warnings.empty());
     EXPECT_EQ(progress->GetDescriptions(), (std::vector<std::u16string>{u"Rendering A", u"Rendering Inner"}));
-    // The rendered clip starts 2 s before its old in point: the clip now plays the file from 2 s.
-    EXPECT_EQ(main.Item(0, 1)->childClip->clip->inPoint, S(2));
+    // The rendered clip's file starts 2 s before its in point: its session clip plays it from
+    // 2 s, while the clip itself keeps its in point of 10 s.
+    EXPECT_EQ(context->renderedInPoints.at(Item(1)), S(2));
+    EXPECT_EQ(context->renderedInPoints.at(Item(2)), S(0));
+    EXPECT_EQ(main.Item(0, 1)->childClip->clip->inPoint, S(10));
 
-    // A later run over the same project finds the file by name: nothing is mixed, the bytes stay,
-    // and the clip is set as the render would have left it, through a back-end action.
+    // A later run over the same project finds the file by the same name: nothing is mixed or
+    // edited, the bytes stay, and the session clip starts where the render put it.
     const auto bytes = Bytes(U8(remapped));
-    main.Item(0, 1)->childClip->clip->inPoint = S(10);
     context = new tbs::project::ReadTranslationContext;
     context->progress = qelcore::classref::RefTo<BE::IProgress>(progress);
     context->sequence = main.Build();
@@ -118,10 +119,27 @@ TEST_F(RenderTrackItemsTest, RendersRecordsAndNumbersEachItemAndReusesItsFileLat
     EXPECT_EQ(ML::testing::GetMixerCount(), mixers);
     EXPECT_EQ(Bytes(U8(remapped)), bytes);
     EXPECT_EQ(context->renderedFiles.at(Item(1)), remapped);
-    EXPECT_EQ(main.Item(0, 1)->childClip->clip->inPoint, S(2));
-    const auto record = BE::testing::GetEditRecord();
-    ASSERT_EQ(record.size(), edits + 1);
-    EXPECT_EQ(record.back().kind, "BE.SetInPoint");
+    EXPECT_EQ(context->renderedInPoints.at(Item(1)), S(2));
+    EXPECT_EQ(main.Item(0, 1)->childClip->clip->inPoint, S(10));
+    EXPECT_EQ(BE::testing::GetEditRecord().size(), edits);
+}
+
+TEST_F(RenderTrackItemsTest, SyntheticMediaWithItsContentFlagIsPlayedFromTwoSecondsAndKeepsItsInPoint) {
+    // Bars plays 3..4 s of its 4 s. The render takes the 2 s in point such media gets, then
+    // puts the clip's own back; a later run that reuses the file starts its clip there too.
+    auto clip = main.Item(0, 3)->childClip->clip;
+    clip->content->flag = true;
+    clip->inPoint = S(3);
+    clip->outPoint = S(4);
+    ASSERT_EQ(Render({Item(3)}), 0);
+    EXPECT_EQ(context->renderedInPoints.at(Item(3)), S(2));
+    EXPECT_EQ(clip->inPoint, S(3));
+    context->renderedInPoints.clear();
+    const size_t mixers = ML::testing::GetMixerCount();
+    ASSERT_EQ(Render({Item(3)}), 0);
+    EXPECT_EQ(ML::testing::GetMixerCount(), mixers) << "reused";
+    EXPECT_EQ(context->renderedInPoints.at(Item(3)), S(2));
+    EXPECT_EQ(clip->inPoint, S(3));
 }
 
 TEST_F(RenderTrackItemsTest, AFolderThatCannotBeMadeRendersNothing) {

@@ -2,6 +2,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <functional>
+
+#include "media/MediaTestFiles.h"
 #include "support/ProjectBuilder.h"
 #include "support/TempDir.h"
 #include "translation/TrackItemRendering.h"
@@ -42,6 +45,16 @@ std::u16string FileName(const InterfaceRef<BE::ITrackItem>& item, int* result = 
     return path.substr(9);
 }
 
+/// A clip's or synthetic item's file name without its content key: "<stem>_{GUID}.wav" gives
+/// "<stem>.wav"; a name of another shape is given back whole.
+std::u16string Unkeyed(const std::u16string& fileName) {
+    const size_t key = fileName.size() >= 44 ? fileName.size() - 43 : 0;  // "_{" 36 "}.wav"
+    if (key == 0 || fileName.compare(key, 2, u"_{") != 0 ||
+        fileName.compare(fileName.size() - 5, 5, u"}.wav") != 0)
+        return fileName;
+    return fileName.substr(0, key) + u".wav";
+}
+
 TEST(RenderedMediaPath, NamesFollowWhatTheItemPlays) {
     ProjectBuilder builder;
     builder.SyntheticClip(u"Bars", 4, u"/synthetic/bars");
@@ -64,7 +77,7 @@ TEST(RenderedMediaPath, NamesFollowWhatTheItemPlays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(qelcore::string::UTF16to8(c.expected));
         int result = -1;
-        EXPECT_EQ(FileName(sequence.ItemRef(c.track, c.item), &result), c.expected);
+        EXPECT_EQ(Unkeyed(FileName(sequence.ItemRef(c.track, c.item), &result)), c.expected);
         EXPECT_EQ(result, 0);
     }
     // The display name stays the clip's own.
@@ -82,7 +95,7 @@ TEST(RenderedMediaPath, SyntheticMediaWithTheContentFlagTakesTheItemsLength) {
     auto clip = builder.SyntheticClip(u"Bars", 4, u"/synthetic/bars");
     builder.MasterClipImpl(u"Bars")->content->flag = true;
     auto sequence = builder.Sequence(u"Main").AudioTrack(u"A1", {{u"Bars", 1, 2.5}});
-    EXPECT_EQ(FileName(sequence.ItemRef(0, 0)), u"Synthetic_Bars_(381024000000).wav");
+    EXPECT_EQ(Unkeyed(FileName(sequence.ItemRef(0, 0))), u"Synthetic_Bars_(381024000000).wav");
 }
 
 TEST(RenderedMediaPath, LongAndOddNamesAreBoundedWholeCharacters) {
@@ -107,6 +120,50 @@ TEST(RenderedMediaPath, ANestedSequenceIsKeyedByItsAudioAcrossRuns) {
     const auto otherIn = FileName(NestedProject(u"Tone", 0.5).Item());
     EXPECT_EQ(first, again);
     EXPECT_NE(first, otherIn);
+}
+
+TEST(RenderedMediaPath, AClipsKeyChangesWithWhatItsRenderApplies) {
+    // A clip "A" at 1–2 s from 3 s of opened media; each edit below changes what its render
+    // mixes but neither its name nor its times, so only the key tells the files apart.
+    tbs::testsupport::MediaFiles media;
+    ML::testing::SyntheticMediaDescriptor stereo;
+    stereo.media.audioStreams = {qelmediatypes::CreateStereoChannelLayout()};
+    const auto one = media.Synthetic("one.wav", stereo), two = media.Synthetic("two.wav", stereo);
+    const auto nameAfter =
+        [&](const std::function<void(ProjectBuilder&, tbs::testsupport::SequenceBuilder&)>& edit) {
+            ProjectBuilder builder;
+            builder.OpenedMediaClip(u"One", one);
+            builder.OpenedMediaClip(u"Two", two);
+            auto sequence = builder.Sequence(u"Main").AudioTrack(u"A1", {{u"One", 1, 2, 3}});
+            sequence.Item(0, 0)->childClip->name = u"A";
+            edit(builder, sequence);
+            return FileName(sequence.ItemRef(0, 0));
+        };
+    const auto base = nameAfter([](auto&, auto&) {});
+    EXPECT_EQ(nameAfter([](auto&, auto&) {}), base) << "a build of its own, other ids and addresses";
+    EXPECT_EQ(Unkeyed(base), u"Clip_A_(254016000000_508032000000_762048000000).wav");
+    const struct {
+        const char* what;
+        std::function<void(ProjectBuilder&, tbs::testsupport::SequenceBuilder&)> edit;
+    } edits[] = {
+        {"other media",
+         [](auto& builder, auto& sequence) {
+             sequence.Item(0, 0)->childClip->clip->content = builder.MasterClipImpl(u"Two")->content;
+         }},
+        {"clip gain", [](auto&, auto& sequence) { sequence.Item(0, 0)->childClip->clip->gain = 0.5f; }},
+        {"channel routing",
+         [](auto&, auto& sequence) {
+             sequence.ChannelSources(0, 0, {1, 0});
+         }},
+        {"a head transition reaching 3 s back",
+         [](auto&, auto& sequence) { sequence.Transition(0, 0, true, "Constant Power", -2, 1.5); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        const auto name = nameAfter(e.edit);
+        EXPECT_EQ(Unkeyed(name), Unkeyed(base));
+        EXPECT_NE(name, base);
+    }
 }
 
 TEST(RenderedMediaPath, ANestedSequenceWithoutAudioGivesNoName) {

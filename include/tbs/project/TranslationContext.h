@@ -73,6 +73,9 @@ struct TBS_API ReadTranslationContext : public TranslationContext {
     std::map<UTF16String, uint32_t> mediaFileIndices;
     /// Rendered wave files by track item; the key holds the item, so an address is never reused.
     std::map<InterfaceRef<BE::ITrackItem>, UTF16String> renderedFiles;
+    /// Where the session clip of each rendered item starts in its file (the lead the file
+    /// holds before the clip's in point); the item itself keeps its in point.
+    std::map<InterfaceRef<BE::ITrackItem>, qelmediatypes::TickTime> renderedInPoints;
     UTF16String renderDirectory;
     /// Used when a referenced project file of the video editor does not exist.
     UTF16String fallbackProjectPath;

@@ -61,10 +61,16 @@ float VolumeGain(const InterfaceRef<ITrackItem>& item) {
     return float(double(key.value) * std::pow(10.0, 0.75));
 }
 
-qelcore::utility::Guid HashOfText(const UTF16String& text, uint64_t number) {
+/// The media as the back end knows it: its path and stream, and the size and modification
+/// time of the file it was opened from, so a file replaced at the same path hashes anew.
+qelcore::utility::Guid HashOfMedia(const InterfaceRef<IMedia>& media, uint64_t stream) {
     HashValueMixerState state;
-    UpdateHashState(state, text.data(), text.size() * sizeof(char16_t));
-    UpdateHashState(state, number);
+    const UTF16String path = media->GetPath();
+    UpdateHashState(state, path.data(), path.size() * sizeof(char16_t));
+    UpdateHashState(state, stream);
+    const auto stamp = ML::detail::GetMediaFileStamp(media->GetMediaInfo().Get());
+    UpdateHashState(state, stamp.size);
+    UpdateHashState(state, stamp.modified);
     return qelcore::utility::GetHashResult(state);
 }
 
@@ -87,7 +93,7 @@ bool PlaceItem(const InterfaceRef<ITrackItem>& item, const std::map<uint32_t, st
     auto sequenceContent = Query<ISequenceContent>(content);
     if (auto media = mediaContent ? mediaContent->GetMedia() : InterfaceRef<IMedia>()) {
         const auto* impl = dynamic_cast<const model::MediaImpl*>(media.Get());
-        placed.contentHash = HashOfText(media->GetPath(), impl ? impl->audioStreamIndex : 0);
+        placed.contentHash = HashOfMedia(media, impl ? impl->audioStreamIndex : 0);
         auto stream = Query<IAudioStream>(media->GetStream(kMediaType_Audio));
         if (!stream) return false;
         placed.mediaRate = stream->GetAudioFrameRate();
@@ -147,24 +153,27 @@ std::vector<PlacedAudio> PlaceGroup(const InterfaceRef<ITrackGroup>& group, int 
     return PlaceGroup(group, depth, false);
 }
 
+/// A placement's share of a hash: what it plays, never an address or a node id.
+void HashPlacement(const PlacedAudio& p, HashValueMixerState& state) {
+    UpdateHashState(state, p.start.GetTicks());
+    UpdateHashState(state, p.end.GetTicks());
+    UpdateHashState(state, p.inPoint.GetTicks());
+    UpdateHashState(state, p.mediaRate.GetTicks());
+    UpdateHashState(state, uint64_t(p.mediaChannels));
+    UpdateHashState(state, p.gain);
+    for (const auto& [source, output] : p.routes) {
+        UpdateHashState(state, source);
+        UpdateHashState(state, output);
+    }
+    UpdateHashState(state, p.contentHash);
+}
+
 void HashGroup(const InterfaceRef<ITrackGroup>& group, HashValueMixerState& state, int depth) {
     auto audio = Query<IAudioTrackGroup>(group);
     if (!audio) return;
     UpdateHashState(state, uint64_t(audio->GetChannelLayout().size()));
     UpdateHashState(state, audio->GetFrameRate().GetTicks());
-    for (const auto& p : PlaceGroup(group, depth, true)) {
-        UpdateHashState(state, p.start.GetTicks());
-        UpdateHashState(state, p.end.GetTicks());
-        UpdateHashState(state, p.inPoint.GetTicks());
-        UpdateHashState(state, p.mediaRate.GetTicks());
-        UpdateHashState(state, uint64_t(p.mediaChannels));
-        UpdateHashState(state, p.gain);
-        for (const auto& [source, output] : p.routes) {
-            UpdateHashState(state, source);
-            UpdateHashState(state, output);
-        }
-        UpdateHashState(state, p.contentHash);
-    }
+    for (const auto& p : PlaceGroup(group, depth, true)) HashPlacement(p, state);
 }
 
 class SequenceAudioRenderable : public IAudioRenderable {
@@ -230,6 +239,12 @@ void MixPlacedAudio(const std::vector<PlacedAudio>& placed, TickTime position, q
                     uint32_t frames, float* const* out, uint32_t outChannels, std::vector<bool>& touched) {
     if (touched.size() < outChannels) touched.resize(outChannels, false);
     for (const auto& p : placed) MixOne(p, position, rate, frames, out, outChannels, touched);
+}
+
+void HashTrackItemAudio(const InterfaceRef<ITrackItem>& item, HashValueMixerState& state) {
+    PlacedAudio placed;
+    if (item) PlaceItem(item, {}, placed, 0);
+    HashPlacement(placed, state);
 }
 
 namespace model {

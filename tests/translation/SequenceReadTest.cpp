@@ -7,7 +7,10 @@
 
 #include <tbs/project/SequenceRead.h>
 
+#include "be/Action.h"
 #include "frame/StaticConstants.h"
+#include "media/MediaTestFiles.h"
+#include "qelcore/Gate.h"
 #include "qelcore/Trace.h"
 #include "support/DescribedProgress.h"
 #include "support/ProjectBuilder.h"
@@ -336,11 +339,22 @@ TEST(SequenceRead, AnAbortedAudioReadEndsTheRead) {
     EXPECT_TRUE(reader.context->sessionMetadata.empty());
 }
 
-// From a worker thread, with the main thread pumping: the same session as on the main thread.
+// From a worker thread, with the main thread pumping: the same session as on the main thread,
+// and every back-end edit of the read ran on the main thread. The main thread's read renders
+// the clip that takes a source channel twice; the worker's finds that file and sets the clip's
+// in point through a back-end action.
 TEST(SequenceRead, FromAWorkerThread) {
-    auto build = [](ProjectBuilder& builder) {
+    tbs::testsupport::TempDir renders;
+    tbs::testsupport::MediaFiles media;
+    ML::testing::SyntheticMediaDescriptor stereo;
+    stereo.media.audioStreams = {qelmediatypes::CreateStereoChannelLayout()};
+    stereo.media.duration = S(20);
+    const auto path = media.Synthetic("b.wav", stereo);
+    auto build = [&](ProjectBuilder& builder) {
+        builder.OpenedMediaClip(u"B", path);
         auto sequence = builder.Sequence(u"S")
-                            .AudioTrack(u"A1", {{u"A", 0, 4}, {u"B", 4, 9}})
+                            .AudioTrack(u"A1", {{u"A", 0, 4}, {u"B", 4, 9, 5}})
+                            .ChannelSources(0, 1, {0, 0})
                             .AudioTrack(u"A2", {{u"C", 1, 3}}, qelmediatypes::CreateMonoChannelLayout())
                             .VideoTrack(u"V1", {{u"X", 0, 10}})
                             .Marker(u"Intro", 1, 0, u"", u"Cue");
@@ -349,17 +363,32 @@ TEST(SequenceRead, FromAWorkerThread) {
         SetUInt(sequence, tbs::constants::kVideoTimeDisplayFormat, 101);
         return sequence;
     };
+    auto rendering = [&](Reader& reader, const SequenceBuilder& sequence) {
+        reader.context->sequence = sequence.Build();
+        reader.context->renderTrackItems = true;
+        reader.context->renderDirectory = renders.WidePath("renders");
+        reader.context->progress = qelcore::classref::RefTo<BE::IProgress>(
+            qelcore::classref::MakeObject<tbs::testsupport::DescribedProgress>());
+    };
     ProjectBuilder mainBuilder(u"/tmp/tbs-seq-read.sproj");
     auto onMain = build(mainBuilder);
     Reader mainReader(mainBuilder);
+    rendering(mainReader, onMain);
     ASSERT_EQ(mainReader.Read(onMain), 0);
 
     ProjectBuilder workerBuilder(u"/tmp/tbs-seq-read.sproj");
     auto onWorker = build(workerBuilder);
     onWorker.Impl()->guid = onMain.Impl()->guid;
     Reader workerReader(workerBuilder);
+    rendering(workerReader, onWorker);
+    // A posted edit that never runs gives up instead of waiting its day.
+    qelcore::threads::testing::SetGateWaitCap(std::chrono::seconds(10));
+    const size_t edits = BE::testing::GetEditRecord().size();
     const int answer = tbs::testsupport::RunOnWorkerWhilePumping([&] { return workerReader.Read(onWorker); });
     EXPECT_EQ(answer, 0);
+    const auto record = BE::testing::GetEditRecord();
+    ASSERT_GT(record.size(), edits) << "the read edits the back end";
+    for (size_t i = edits; i < record.size(); ++i) EXPECT_TRUE(record[i].mainThread) << record[i].kind;
     EXPECT_EQ(tbses::testing::DumpSession(workerReader.session),
               tbses::testing::DumpSession(mainReader.session));
     EXPECT_EQ(workerReader.context->warnings, mainReader.context->warnings);

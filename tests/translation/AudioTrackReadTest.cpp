@@ -566,6 +566,18 @@ TEST(AudioTrackRead, ClipsGoToTheSessionTracksOfTheChannelsTheyFeed) {
     EXPECT_EQ(b.duration, 48000);
 }
 
+// A clip that fails ends its track's clips: the clips before it and the failed one are in the
+// session, the one after is not, and the track answers the failure.
+TEST(AudioTrackRead, AFailedClipEndsItsTracksClips) {
+    ProjectBuilder builder;
+    auto sequence = builder.Sequence(u"S")
+                        .AudioTrack(u"A1", {{u"A", 0, 1}, {u"B", 1, 2}, {u"C", 2, 3}})
+                        .Chain(0, 1, {builder.Volume(1), builder.Effect("Broken", 9, {nullptr})});
+    tbses::MemorySession session;
+    EXPECT_EQ(Read(sequence, session, tbs::testsupport::ReadContext48k()), 1);
+    EXPECT_EQ(ClipIndices(*session.FindTrack(1)), (std::vector<uint32_t>{0, 1}));
+}
+
 TEST(AudioTrackRead, CrossfadedClipsShareTheirFades) {
     ProjectBuilder builder;
     builder.MediaClip(u"A", 30);

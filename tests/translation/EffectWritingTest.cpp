@@ -20,7 +20,9 @@ using tbs::testsupport::ProjectBuilder;
 
 constexpr int64_t kTicksPerFrame = TickTime::kTicksPerSecond / 48000;
 const std::u16string kGain = u"Test.Gain";  // a filter the factory knows, with two parameters
-const std::u16string kMissing = tbs::constants::kUnavailableEffectIds[1];
+/// An effect of the table of unavailable effects; read when used, as the table is a static of
+/// another file and may not be made yet while this file's statics are.
+const std::u16string& Missing() { return tbs::constants::kUnavailableEffectIds[1]; }
 
 struct EffectSpec {
     std::u16string id;
@@ -32,6 +34,8 @@ class EffectWritingTest : public ::testing::Test {
 protected:
     EffectWritingTest() {
         ML::testing::AddKnownAudioFilter(kGain, u"Gain", {0.25f, 0.75f}, {9, 9});
+        // The factory makes it: only the table of unavailable effects leaves it out.
+        ML::testing::AddKnownAudioFilter(Missing(), u"Old Reverb", {0.5f}, {});
         builder.MediaClip(u"A", 20);
         auto seq = builder.Sequence(u"Seq");
         seq.AudioTrack(u"A1", {{u"A", 0, 10}});
@@ -108,7 +112,7 @@ TEST_F(EffectWritingTest, AClipRackTakesFiveEffectsAfterTheBuiltInVolumes) {
 
 TEST_F(EffectWritingTest, UnavailableEffectsAreLeftOutWithoutTakingAPlace) {
     FillClipRack({{kGain, u"G0"},
-                  {kMissing, u"Old Reverb"},
+                  {Missing(), u"Old Reverb"},
                   {u"Tembrel.EQ", u"EQ"},
                   {u"Nobody.Knows", u"Odd"},
                   {kGain, u"G1"},

@@ -73,6 +73,28 @@ TEST(EffectsRead, TheRackHoldsSixteenEffects) {
     EXPECT_EQ(exact.Read(sixteen), 0);
     EXPECT_EQ(exact.rack->effects.size(), 16u);
     EXPECT_TRUE(exact.context->warnings.empty()) << "nothing followed the sixteenth";
+
+    // Any further candidate after the sixteenth effect fills the rack, even one that would not
+    // have been carried (a channel volume at unity).
+    RackFixture further;
+    std::vector<ComponentPtr> seventeen;
+    for (uint32_t i = 0; i < 16; ++i) seventeen.push_back(further.project.Effect("Effect " + std::to_string(i), 10 + i));
+    seventeen.push_back(further.project.ChannelVolume(2));
+    EXPECT_EQ(further.Read(seventeen), 0);
+    EXPECT_EQ(further.rack->effects.size(), 16u);
+    EXPECT_EQ(further.context->warnings, std::set<std::u16string>{u"Not all effects could be added to the Effects "
+                                                                  u"Rack: Tembrel supports a maximum of 16 effects "
+                                                                  u"(source has 17 effects)."});
+}
+
+// The rack answers every effect's parameter copies together: a failed copy of an early effect
+// is kept through the later effects that copy well, and those are still carried.
+TEST(EffectsRead, TheRacksAnswerKeepsEveryEffectsFailure) {
+    RackFixture f;
+    EXPECT_EQ(f.Read({f.project.Effect("Broken", 3, {nullptr}), f.project.Effect("Fine", 4, {f.project.FloatParam(0.5f)})}),
+              1);
+    EXPECT_EQ(f.Ids(), (std::vector<std::u16string>{u"Broken", u"Fine"}));
+    EXPECT_EQ(f.rack->effects[1]->component.values.at(0), 0.5f);
 }
 
 // Bypass, names, instance ids, the hosted filter's state, maps and text, and parameters; a

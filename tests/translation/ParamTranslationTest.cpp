@@ -162,14 +162,14 @@ TEST_F(ParamTranslationTest, ClipSwitchAndGainBecomeParameterOne) {
     EXPECT_EQ(tbs::project::WriteParamStaticValue(&state, {}), 1);
 }
 
-/// Fills the sub-list with what it is given, or answers `result` without filling.
+/// Fills the sub-list with what it is given, also when it answers a failure.
 class ScriptedProvider : public tbses::IAdjustmentsProvider {
 public:
     int FillAdjustmentsProperty(const InterfaceRef<BE::IComponent>& component,
                                 const boost::intrusive_ptr<tbs::project::ReadTranslationContext>&, PropList& subList) override {
         ++calls;
         lastComponent = component.Get();
-        if (result == 0) subList = fill;
+        subList = fill;
         return result;
     }
     int result = 0;

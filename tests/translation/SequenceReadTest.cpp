@@ -339,6 +339,25 @@ TEST(SequenceRead, AnAbortedAudioReadEndsTheRead) {
     EXPECT_TRUE(reader.context->sessionMetadata.empty());
 }
 
+// A video read that fails (here: the session has no video clip to fill) ends the read with its
+// answer: no metadata, points, markers or time display follow.
+TEST(SequenceRead, AFailedVideoReadEndsTheRead) {
+    ProjectBuilder builder;
+    auto sequence = builder.Sequence(u"S")
+                        .AudioTrack(u"A1", {{u"A", 0, 1}})
+                        .VideoTrack(u"V1", {{u"X", 0, 3}})
+                        .Marker(u"Intro", 1, 0, u"", u"Cue");
+    SetTime(sequence, tbs::constants::kInPoint, S(1));
+    sequence.Impl()->Properties().Write(tbs::constants::kSeqMetadata,
+                                        BE::SerializeableValue<std::string>("<x:xmpmeta/>"), 1);
+    Reader reader(builder);
+    tbses::testing::AnswerNull(reader.session, "IEditVideoTrack::GetClip");
+    EXPECT_EQ(reader.Read(sequence), 1);
+    EXPECT_EQ(reader.session.GetTrackCount(), 1u) << "the audio tracks came first";
+    EXPECT_TRUE(reader.Calls({"SetPanLaw", "SetMetadata", "SetZeroPoint", "SetSelection", "SetTimeDisplayFormat"}).empty());
+    EXPECT_TRUE(reader.context->sessionMetadata.empty());
+}
+
 // From a worker thread, with the main thread pumping: the same session as on the main thread,
 // and every back-end edit of the read ran on the main thread. The main thread's read renders
 // the clip that takes a source channel twice; the worker's finds that file and sets the clip's

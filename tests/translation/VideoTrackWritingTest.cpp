@@ -51,7 +51,7 @@ TEST_F(VideoTrackWritingTest, TheWriteStopsAtTheFirstClipThatCannotBeWrittenAndK
     AddClip(0, 7, 0);
     AddClip(1, 99, 96000);  // no master clip for file 99
     AddClip(2, 7, 192000);
-    EXPECT_NE(Write(), 0);
+    EXPECT_EQ(Write(), 1) << "the clip of file 99 has no master clip to place";
     ASSERT_EQ(Tracks().size(), 1u);
     EXPECT_EQ(Tracks()[0]->items.size(), 1u);
 }

@@ -3,13 +3,13 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <tbs/project/SequenceRead.h>
 
 #include "be/Action.h"
 #include "frame/StaticConstants.h"
-#include "media/MediaTestFiles.h"
 #include "qelcore/Gate.h"
 #include "qelcore/Trace.h"
 #include "support/DescribedProgress.h"
@@ -358,22 +358,17 @@ TEST(SequenceRead, AFailedVideoReadEndsTheRead) {
     EXPECT_TRUE(reader.context->sessionMetadata.empty());
 }
 
-// From a worker thread, with the main thread pumping: the same session as on the main thread,
-// and every back-end edit of the read ran on the main thread. The main thread's read renders
-// the clip that takes a source channel twice; the worker's finds that file and sets the clip's
-// in point through a back-end action.
+// From a worker thread, with the main thread pumping: the same session as on the main thread.
+// The worker renders a synthetic clip: the read's own edits (the clip's default in point for
+// the render, then its own again) are posted to the main thread and run there, while the
+// render source's edits run at once on the reading thread, as the render does them.
 TEST(SequenceRead, FromAWorkerThread) {
     tbs::testsupport::TempDir renders;
-    tbs::testsupport::MediaFiles media;
-    ML::testing::SyntheticMediaDescriptor stereo;
-    stereo.media.audioStreams = {qelmediatypes::CreateStereoChannelLayout()};
-    stereo.media.duration = S(20);
-    const auto path = media.Synthetic("b.wav", stereo);
     auto build = [&](ProjectBuilder& builder) {
-        builder.OpenedMediaClip(u"B", path);
+        builder.SyntheticClip(u"Bars", 4, u"/synthetic/bars");
+        builder.MasterClipImpl(u"Bars")->content->flag = true;
         auto sequence = builder.Sequence(u"S")
-                            .AudioTrack(u"A1", {{u"A", 0, 4}, {u"B", 4, 9, 5}})
-                            .ChannelSources(0, 1, {0, 0})
+                            .AudioTrack(u"A1", {{u"A", 0, 4}, {u"Bars", 4, 6, 1}})
                             .AudioTrack(u"A2", {{u"C", 1, 3}}, qelmediatypes::CreateMonoChannelLayout())
                             .VideoTrack(u"V1", {{u"X", 0, 10}})
                             .Marker(u"Intro", 1, 0, u"", u"Cue");
@@ -389,25 +384,39 @@ TEST(SequenceRead, FromAWorkerThread) {
         reader.context->progress = qelcore::classref::RefTo<BE::IProgress>(
             qelcore::classref::MakeObject<tbs::testsupport::DescribedProgress>());
     };
-    ProjectBuilder mainBuilder(u"/tmp/tbs-seq-read.sproj");
-    auto onMain = build(mainBuilder);
-    Reader mainReader(mainBuilder);
-    rendering(mainReader, onMain);
-    ASSERT_EQ(mainReader.Read(onMain), 0);
-
     ProjectBuilder workerBuilder(u"/tmp/tbs-seq-read.sproj");
     auto onWorker = build(workerBuilder);
-    onWorker.Impl()->guid = onMain.Impl()->guid;
     Reader workerReader(workerBuilder);
     rendering(workerReader, onWorker);
     // A posted edit that never runs gives up instead of waiting its day.
     qelcore::threads::testing::SetGateWaitCap(std::chrono::seconds(10));
     const size_t edits = BE::testing::GetEditRecord().size();
-    const int answer = tbs::testsupport::RunOnWorkerWhilePumping([&] { return workerReader.Read(onWorker); });
+    std::thread::id reading;
+    const int answer = tbs::testsupport::RunOnWorkerWhilePumping([&] {
+        reading = std::this_thread::get_id();
+        return workerReader.Read(onWorker);
+    });
     EXPECT_EQ(answer, 0);
+    EXPECT_EQ(workerReader.context->renderedFiles.size(), 1u);
     const auto record = BE::testing::GetEditRecord();
-    ASSERT_GT(record.size(), edits) << "the read edits the back end";
-    for (size_t i = edits; i < record.size(); ++i) EXPECT_TRUE(record[i].mainThread) << record[i].kind;
+    std::vector<std::string> posted;
+    for (size_t i = edits; i < record.size(); ++i) {
+        if (record[i].mainThread)
+            posted.push_back(record[i].kind);
+        else
+            EXPECT_EQ(record[i].thread, reading) << record[i].kind << ": the render source's, on the reading thread";
+    }
+    EXPECT_EQ(posted, (std::vector<std::string>{"BE.SetInPoint", "BE.SetInPoint"}));
+    EXPECT_EQ(onWorker.Item(0, 1)->childClip->clip->inPoint, S(1))
+        << "the clip's own in point again";
+
+    // The main thread's read finds the worker's file and renders nothing.
+    ProjectBuilder mainBuilder(u"/tmp/tbs-seq-read.sproj");
+    auto onMain = build(mainBuilder);
+    onMain.Impl()->guid = onWorker.Impl()->guid;
+    Reader mainReader(mainBuilder);
+    rendering(mainReader, onMain);
+    ASSERT_EQ(mainReader.Read(onMain), 0);
     EXPECT_EQ(tbses::testing::DumpSession(workerReader.session),
               tbses::testing::DumpSession(mainReader.session));
     EXPECT_EQ(workerReader.context->warnings, mainReader.context->warnings);

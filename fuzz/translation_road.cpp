@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,11 @@ std::string SessionPacket(tbses::MemorySession& session) {
 }
 
 /// Whether the write answers a failure that the steps prescribe for this session: an output to
-/// a plain audio track (or to itself) is refused by the back end and stops the outputs; a track
-/// without a panner ends its track's content with 1, and so does a clip whose master-clip range
-/// came out empty (a zero length, or an overlap that covers it), as no selection can be made.
+/// a plain audio track (or to itself) is refused by the back end and stops the outputs; a clip
+/// whose master-clip range came out empty (a zero length, or an overlap that covers it) gives no
+/// selection to place; a crossfade towards a clip the session does not hold (the read makes no
+/// clip whose routing uses none of its track's channels, yet keeps its partner) is refused by
+/// the editor. Each ends its track with 1.
 bool PrescribedWriteFailure(tbses::MemorySession& session, const tbs::project::MasterClipMap& clips) {
     auto query = session.Query();
     std::map<uint32_t, uint32_t> kinds;  // session track id → kind
@@ -90,10 +93,16 @@ bool PrescribedWriteFailure(tbses::MemorySession& session, const tbs::project::M
     for (uint32_t t = 0; t < query->GetAudioTrackCount(); ++t) {
         auto track = tbsdk::Hold(query->GetAudioTrack(t));
         if (!track) continue;
-        if (!tbsdk::Hold(track->GetPanner())) return true;
         const auto target = kinds.find(track->GetOutputTargetId());
         const bool routed = track->GetKind() == 1 || track->GetKind() == 2;
         if (routed && target != kinds.end() && (target->second == 1 || target->first == track->GetId())) return true;
+        std::set<int64_t> indices;
+        for (uint32_t c = 0; c < track->GetClipCount(); ++c)
+            if (auto clip = tbsdk::Hold(track->GetClip(c))) indices.insert(clip->GetIndex());
+        for (uint32_t c = 0; c < track->GetClipCount(); ++c)
+            if (auto clip = tbsdk::Hold(track->GetClip(c)); clip && clip->GetFadeOutPartner() != -1 &&
+                                                            !indices.count(clip->GetFadeOutPartner()))
+                return true;
     }
     for (const auto& [id, master] : clips) {
         const auto clip = master.IsEmpty() ? BE::InterfaceRef<BE::IClip>() : master->GetClip(BE::kMediaType_Audio);
@@ -106,6 +115,7 @@ bool PrescribedWriteFailure(tbses::MemorySession& session, const tbs::project::M
 void Translate(const BE::InterfaceRef<BE::IProject>& project, const BE::InterfaceRef<BE::ISequence>& sequence) {
     tbses::MemorySession session;  // outlives the contexts, which hold uses of it
     int read = -1;
+    std::set<qelcore::UTF16String> warnings;  // the read's, shown when a check fails
     {
         tbs::project::ReadTranslationContextPtr context(new tbs::project::ReadTranslationContext);
         context->project = project;
@@ -119,6 +129,7 @@ void Translate(const BE::InterfaceRef<BE::IProject>& project, const BE::Interfac
         } catch (...) {
             FUZZ_CHECK(!"an exception left ReadSequence");
         }
+        warnings = context->warnings;
     }
     const std::string packet = SessionPacket(session);
     // What the read wrote parses; a packet it could not read it passes on untouched.
@@ -136,9 +147,11 @@ void Translate(const BE::InterfaceRef<BE::IProject>& project, const BE::Interfac
     if (read == 0) {
         const bool taken = converted == 0 && mapped == 0 && made == 0 &&
                            (written == 0 || PrescribedWriteFailure(session, clips));
-        if (!taken)
+        if (!taken) {
             std::fprintf(stderr, "answers: files %d, master clips %d, offline files %d, sequence %d\n", converted,
                          mapped, made, written);
+            for (const auto& w : warnings) std::fprintf(stderr, "read warning: %s\n", qelcore::string::UTF16to8(w).c_str());
+        }
         FUZZ_CHECK(taken);
     }
     context.reset();

@@ -317,9 +317,9 @@ TEST(SequenceRead, AFailedMediaCollectionEndsTheRead) {
     EXPECT_EQ(progress->GetDepth(), 0u);
 }
 
-// An abort in the audio tracks ends the read there: no video, metadata, points or markers.
-TEST(SequenceRead, AnAbortedAudioReadEndsTheRead) {
-    ProjectBuilder builder;
+/// Two audio tracks and a video track, and what a read takes after them: metadata, an in point
+/// and a marker.
+SequenceBuilder TracksAndWhatFollows(ProjectBuilder& builder) {
     auto sequence = builder.Sequence(u"S")
                         .AudioTrack(u"A1", {{u"A", 0, 1}, {u"B", 1, 2}})
                         .AudioTrack(u"A2", {{u"C", 0, 3}})
@@ -328,6 +328,13 @@ TEST(SequenceRead, AnAbortedAudioReadEndsTheRead) {
     SetTime(sequence, tbs::constants::kInPoint, S(1));
     sequence.Impl()->Properties().Write(tbs::constants::kSeqMetadata,
                                         BE::SerializeableValue<std::string>("<x:xmpmeta/>"), 1);
+    return sequence;
+}
+
+// An abort in the audio tracks ends the read there: no video, metadata, points or markers.
+TEST(SequenceRead, AnAbortedAudioReadEndsTheRead) {
+    ProjectBuilder builder;
+    auto sequence = TracksAndWhatFollows(builder);
     auto progress = qelcore::classref::MakeObject<tbs::testsupport::DescribedProgress>();
     Reader reader(builder);
     reader.context->progress = qelcore::classref::RefTo<BE::IProgress>(progress);
@@ -343,17 +350,11 @@ TEST(SequenceRead, AnAbortedAudioReadEndsTheRead) {
 // answer: no metadata, points, markers or time display follow.
 TEST(SequenceRead, AFailedVideoReadEndsTheRead) {
     ProjectBuilder builder;
-    auto sequence = builder.Sequence(u"S")
-                        .AudioTrack(u"A1", {{u"A", 0, 1}})
-                        .VideoTrack(u"V1", {{u"X", 0, 3}})
-                        .Marker(u"Intro", 1, 0, u"", u"Cue");
-    SetTime(sequence, tbs::constants::kInPoint, S(1));
-    sequence.Impl()->Properties().Write(tbs::constants::kSeqMetadata,
-                                        BE::SerializeableValue<std::string>("<x:xmpmeta/>"), 1);
+    auto sequence = TracksAndWhatFollows(builder);
     Reader reader(builder);
     tbses::testing::AnswerNull(reader.session, "IEditVideoTrack::GetClip");
     EXPECT_EQ(reader.Read(sequence), 1);
-    EXPECT_EQ(reader.session.GetTrackCount(), 1u) << "the audio tracks came first";
+    EXPECT_EQ(reader.session.GetTrackCount(), 2u) << "the audio tracks came first";
     EXPECT_TRUE(reader.Calls({"SetPanLaw", "SetMetadata", "SetZeroPoint", "SetSelection", "SetTimeDisplayFormat"}).empty());
     EXPECT_TRUE(reader.context->sessionMetadata.empty());
 }

@@ -104,6 +104,9 @@ constexpr const char* kWarningCreatingFolderFailed =
     "directory #{quot}@0#{quot}";
 constexpr const char* kWarningRenderingFailed =
     "$$$/KdProjNative/Translation/FileInfoTranslation/WarningRenderingFailed=Failed to render media to #{quot}@0#{quot}.";
+constexpr const char* kWarningRenderingUnavailable =
+    "$$$/KdProjNative/Translation/FileInfoTranslation/WarningRenderingUnavailable=Clip @0 needs a render, but the "
+    "read's progress cannot show one, so its audio was not carried over.";
 constexpr const char* kRenderingAudioProgress =
     "$$$/KdProjNative/translation/ProjectTranslation/RenderingAudioProgress=Rendering @0";
 
@@ -196,7 +199,13 @@ int RenderTrackItemsToFiles(const std::vector<InterfaceRef<BE::ITrackItem>>& ite
     using qelcore::config::LocalizeAndReplace;
     namespace files = qelcore::utility::FileUtils;
     auto description = Query<IProgressDescription>(context->progress);
-    if (items.empty() || description.IsEmpty()) return 0;
+    if (items.empty()) return 0;
+    if (description.IsEmpty()) {
+        // Nothing is rendered then; the clips that needed it must not vanish without a word.
+        for (const auto& item : items)
+            context->AddWarning(LocalizeAndReplace(kWarningRenderingUnavailable, GetClipName(item)));
+        return 0;
+    }
     InterfaceRef<BE::IProgress> progress = context->progress;
     if (progress) progress->StartProgress(1, items.size());
 

@@ -186,10 +186,15 @@ TEST_F(RenderTrackItemsTest, AnItemWithoutAFileNameStopsTheStep) {
 
 TEST_F(RenderTrackItemsTest, NothingHappensWithoutItemsOrWithoutAProgressDescription) {
     EXPECT_EQ(Render({}), 0);
+    EXPECT_TRUE(context->warnings.empty());
     context->progress = qelcore::classref::RefTo<BE::IProgress>(BE::testing::CreateRecordingProgress());
     EXPECT_EQ(Render({Item(1)}), 0);
     EXPECT_TRUE(context->renderedFiles.empty());
     EXPECT_FALSE(std::filesystem::exists(renders / "renders"));
+    // The clip that was not rendered is named, not dropped without a word.
+    EXPECT_EQ(context->warnings, (std::set<std::u16string>{
+                                     u"Clip A needs a render, but the read's progress cannot show one, so its audio was "
+                                     u"not carried over."}));
 }
 
 TEST_F(RenderTrackItemsTest, CollectingMediaInfoWarnsWithTheSwitchOffAndRendersWithItOn) {

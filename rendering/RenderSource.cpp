@@ -165,7 +165,7 @@ InterfaceRef<BE::ISequence> BuildProxySequence(const InterfaceRef<BE::ISequence>
 
     // A length on a video frame boundary is placed as video, one in between as audio.
     const int32_t mediaType =
-        duration.AlignToNearestFrame(videoRate) == duration ? BE::kMediaType_Video : BE::kMediaType_Audio;
+        duration.AlignToFrame(videoRate) == duration ? BE::kMediaType_Video : BE::kMediaType_Audio;
     std::vector<InterfaceRef<BE::ITrackItem>> placed;
     if (editor)
         Run(executor, editor->CreatePlaceSelectionAction(selection, TickTime{0}, 0, 0, false, false, false, mediaType, true,

@@ -61,7 +61,7 @@ int WriteTrackClips(tbses::IQueryAudioTrack* sessionTrack, const InterfaceRef<BE
     const bool placeable = !Query<BE::ITrackGroup>(group).IsEmpty();
     for (uint32_t i = 0; i < count; ++i) {
         auto clip = tbsdk::Hold(sessionTrack->GetClip(i));
-        if (!clip || !placeable) continue;
+        if (!clip || !placeable || !CheckClipTimes(clip.Get(), *context)) continue;
         WriteClipMasterClipRange(sessionTrack, i, context);
         const int result = WriteAudioClipTrack(clip, context, sequence, track);
         if (result != 0) return result;
@@ -232,13 +232,14 @@ void FindOverlappingClips(tbses::IQueryAudioTrack* sessionTrack, uint32_t index,
     if (sessionTrack == nullptr) return;
     auto clip = tbsdk::Hold(sessionTrack->GetClip(index));
     if (!clip) return;
-    const int64_t start = clip->GetStart();
-    const int64_t end = start + clip->GetDuration();
+    // Wide sums: a clip whose times do not fit must not overflow the test.
+    const __int128 start = clip->GetStart();
+    const __int128 end = start + clip->GetDuration();
     if (index > 0) {
         const int32_t j = clip->GetFadeInPartner() != -1 ? clip->GetFadeInPartner() : int32_t(index) - 1;
         auto other =
             j >= 0 ? tbsdk::Hold(sessionTrack->GetClip(uint32_t(j))) : tbsdk::InterfacePtr<tbses::IQueryAudioClip>();
-        if (other && other->GetStart() + other->GetDuration() > start) previous = j;
+        if (other && __int128(other->GetStart()) + other->GetDuration() > start) previous = j;
     }
     if (index + 1 < sessionTrack->GetClipCount()) {
         const int32_t j = clip->GetFadeOutPartner() != -1 ? clip->GetFadeOutPartner() : int32_t(index) + 1;
@@ -256,37 +257,44 @@ void WriteClipMasterClipRange(tbses::IQueryAudioTrack* sessionTrack, uint32_t in
     auto found = context->masterClips.find(clip->GetFileIndex());
     if (found == context->masterClips.end() || found->second.IsEmpty()) return;
     const TickTime frame(context->ticksPerFrame);
-    const int64_t start = clip->GetStart();
-    const int64_t length = clip->GetDuration();
+    // The caller skips a clip whose times do not fit, so these sums are exact.
+    const TickTime start = Frames(clip->GetStart(), *context);
+    const TickTime end = start + Frames(clip->GetDuration(), *context);
     TickTime in = Frames(clip->GetSourceOffset(), *context);
-    TickTime out = Frames(clip->GetSourceOffset() + length, *context);
-    context->insertTime = Frames(start, *context);
+    TickTime out = in + Frames(clip->GetDuration(), *context);
+    context->insertTime = start;
 
     int32_t previous = -1;
     int32_t next = -1;
     FindOverlappingClips(sessionTrack, index, previous, next);
+    // A neighbour whose times do not fit is not written, so it overlaps nothing.
+    const auto endOf = [&](const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& other) {
+        return ClipTimesFit(other.Get(), *context)
+                   ? Frames(other->GetStart(), *context) + Frames(other->GetDuration(), *context)
+                   : TickTime::Unset();
+    };
     if (previous != -1) {
         auto before = tbsdk::Hold(sessionTrack->GetClip(uint32_t(previous)));
-        const int64_t overlap = before->GetStart() + before->GetDuration() - start;
-        if (overlap > 0) {
-            TickTime shift = Frames(overlap, *context);
+        const TickTime overlap = endOf(before) - start;
+        if (!overlap.IsUnset() && overlap > TickTime(0)) {
+            TickTime shift = overlap;
             if (clip->GetFadeInPartner() != -1 && HasSessionClipFade(clip.Get(), true))
                 shift = TickTime(shift.GetTicks() / 2);  // the two clips share the crossfade
             else if (before->GetStackingOrder() < clip->GetStackingOrder())
                 shift = TickTime(0);  // this clip lies on top and stays whole
             in += shift;
-            context->insertTime = (context->insertTime + shift).AlignToNearestFrame(frame);
+            context->insertTime = (context->insertTime + shift).AlignToFrame(frame);
         }
     }
     if (next != -1) {
         auto after = tbsdk::Hold(sessionTrack->GetClip(uint32_t(next)));
-        const int64_t overlap = start + length - after->GetStart();
-        if (overlap > 0) {
-            const TickTime shift = Frames(overlap, *context);
+        const TickTime overlap =
+            ClipTimesFit(after.Get(), *context) ? end - Frames(after->GetStart(), *context) : TickTime::Unset();
+        if (!overlap.IsUnset() && overlap > TickTime(0)) {
             if (clip->GetFadeOutPartner() != -1 && HasSessionClipFade(clip.Get(), false))
-                out -= TickTime(shift.GetTicks() / 2);
+                out -= TickTime(overlap.GetTicks() / 2);
             else if (after->GetStackingOrder() > clip->GetStackingOrder())
-                out -= shift;
+                out -= overlap;
         }
     }
     if (!SetMasterClipRange(found->second, in, out))

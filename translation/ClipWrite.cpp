@@ -176,6 +176,22 @@ int WriteVideoClipProperties(const tbsdk::InterfacePtr<tbses::IQueryClip>& clip,
     return WriteClipProperties(clip, item);
 }
 
+bool ClipTimesFit(tbses::IQueryClip* clip, const TranslationContext& context) {
+    if (clip == nullptr) return false;
+    const qelmediatypes::TickTime frame(context.ticksPerFrame);
+    const auto length = qelmediatypes::TickTime::FromFrames(clip->GetDuration(), frame);
+    // A sum is unset when either part is, so these also check each time on its own.
+    return !(qelmediatypes::TickTime::FromFrames(clip->GetStart(), frame) + length).IsUnset() &&
+           !(qelmediatypes::TickTime::FromFrames(clip->GetSourceOffset(), frame) + length).IsUnset();
+}
+
+bool CheckClipTimes(tbses::IQueryClip* clip, TranslationContext& context) {
+    if (ClipTimesFit(clip, context)) return true;
+    const auto name = clip ? ToWString(tbsdk::InterfacePtr<tbses::IQueryString>(clip->GetName())) : UTF16String();
+    context.AddWarning(qelcore::config::LocalizeAndReplace(kClipTimesOutOfRangeWarningKey, name));
+    return false;
+}
+
 namespace {
 
 /// Places the clip on the track and finds the item it made; the placement's answer, or 1
@@ -204,6 +220,7 @@ int WriteAudioClipTrack(const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& clip,
                         const InterfaceRef<BE::ISequence>& sequence, const InterfaceRef<BE::IAudioTrack>& track) {
     const auto backEndTrack = Query<BE::ITrack>(track);
     if (!clip || !context || sequence.IsEmpty() || backEndTrack.IsEmpty()) return 1;
+    if (!CheckClipTimes(clip.Get(), *context)) return 0;
     InterfaceRef<BE::ITrackItem> item;
     const int placed = PlaceClip(tbsdk::InterfacePtr<tbses::IQueryClip>(clip.Get()), context, sequence, backEndTrack,
                                  BE::kMediaType_Audio, item);
@@ -218,6 +235,7 @@ int WriteVideoClipTrack(const tbsdk::InterfacePtr<tbses::IQueryVideoClip>& clip,
                         const InterfaceRef<BE::ISequence>& sequence, const InterfaceRef<BE::IClipTrack>& track) {
     const auto backEndTrack = Query<BE::ITrack>(track);
     if (!clip || !context || sequence.IsEmpty() || backEndTrack.IsEmpty()) return 1;
+    if (!CheckClipTimes(clip.Get(), *context)) return 0;
     context->insertTime =
         qelmediatypes::TickTime::FromFrames(clip->GetStart(), qelmediatypes::TickTime(context->ticksPerFrame));
     const tbsdk::InterfacePtr<tbses::IQueryClip> common(clip.Get());

@@ -1,5 +1,7 @@
 #include "translation/FadeTranslation.h"
 
+#include <tbs/project/ClipWrite.h>
+
 #include "be/SequenceEditing.h"
 #include "frame/StaticConstants.h"
 #include "ml/AudioTransitionFactory.h"
@@ -143,7 +145,8 @@ int WriteClipTrackFades(tbses::IQueryAudioTrack* track, uint32_t index, const In
     const bool writeIn = clip->GetFadeInPartner() == -1 && HasSessionClipFade(clip.Get(), true);
     const bool writeOut = HasSessionClipFade(clip.Get(), false);
     // Only a fade needs the item: a clip without one has nothing to place, wherever its item lies.
-    if (!writeIn && !writeOut) return 0;
+    // A clip whose times do not fit was left out (with its warning), and its fades with it.
+    if ((!writeIn && !writeOut) || !ClipTimesFit(clip.Get(), *context)) return 0;
     const int64_t middle = clip->GetDuration() / 2 + clip->GetStart();
     auto item = items->GetTrackItemAt(FramesToTicks(middle, *context));
     if (item.IsEmpty()) return 1;
@@ -168,7 +171,7 @@ int WriteFadeTransition(tbses::IQueryFade* fade, bool crossfade, float alignment
     auto editor = Query<BE::ISequenceEditor>(context->sequence);
     if (transition.IsEmpty() || editor.IsEmpty()) return 1;
     const TickTime length = FramesToTicks(fade->GetEnd(), *context) - FramesToTicks(fade->GetStart(), *context);
-    if (length.GetTicks() <= 0) return 1;
+    if (length.IsUnset() || length.GetTicks() <= 0) return 1;
     auto item = BE::TrackItemFactory::CreateTransitionTrackItem(transition, length, alignment, {});
     if (editor->CanAddTransition(item, trackId, position, !crossfade, BE::kMediaType_Audio) != 0) return 1;
     auto action = editor->CreateAddTransitionAction(item, trackId, position, !crossfade, BE::kMediaType_Audio);

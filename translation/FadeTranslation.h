@@ -50,7 +50,8 @@ bool HasSessionClipFade(tbses::IQueryAudioClip* clip, bool atStart);
 /// The fades of the track's clip `index` as transitions of the back-end clip item under the
 /// clip's middle: a fade-in unless it is a crossfade (the clip before writes that), and the
 /// fade-out, a crossfade when it has a partner. 1 when an input is missing, or the item when
-/// there is a fade to write; 0 for a clip without one; else the OR of the two writes.
+/// there is a fade to write; 0 for a clip without one or whose times do not fit (it is not
+/// written); else the OR of the two writes.
 int WriteClipTrackFades(tbses::IQueryAudioTrack* track, uint32_t index, const InterfaceRef<BE::ITrack>& clipTrack,
                         const boost::intrusive_ptr<WriteTranslationContext>& context);
 

@@ -36,6 +36,14 @@ public:
         if ((ticks_ % d) != 0 && ticks_ < 0) --q;
         return q;
     }
+    /// This time moved down to the whole frame of `frameDuration` at or before it; unchanged for
+    /// an unset time or an unset or non-positive duration, unset when the frame lies beyond the
+    /// range.
+    constexpr TickTime AlignToFrame(TickTime frameDuration) const {
+        const int64_t d = frameDuration.ticks_;
+        if (d <= 0 || frameDuration.IsUnset() || IsUnset()) return *this;
+        return FromWide(static_cast<__int128>(ToFrame64(frameDuration)) * d);
+    }
     /// This time moved to the nearest whole frame of `frameDuration` (a time halfway between
     /// two frames goes to the later one); unchanged for an unset time or an unset or
     /// non-positive duration, unset when the frame lies beyond the range.
@@ -45,25 +53,35 @@ public:
         const __int128 shifted = static_cast<__int128>(ticks_) + d / 2;
         __int128 q = shifted / d;
         if (shifted % d != 0 && shifted < 0) --q;
-        const __int128 p = q * d;
-        if (p >= kUnsetTicks || p < -static_cast<__int128>(kUnsetTicks)) return Unset();
-        return TickTime(static_cast<int64_t>(p));
+        return FromWide(q * d);
     }
     /// frames × frameDuration with a 128-bit product; overflow gives unset.
     static constexpr TickTime FromFrames(int64_t frames, TickTime frameDuration) {
-        const __int128 p = static_cast<__int128>(frames) * frameDuration.ticks_;
-        if (p >= kUnsetTicks || p < -static_cast<__int128>(kUnsetTicks)) return Unset();
-        return TickTime(static_cast<int64_t>(p));
+        return FromWide(static_cast<__int128>(frames) * frameDuration.ticks_);
     }
 
-    friend constexpr TickTime operator+(TickTime a, TickTime b) { return TickTime(a.ticks_ + b.ticks_); }
-    friend constexpr TickTime operator-(TickTime a, TickTime b) { return TickTime(a.ticks_ - b.ticks_); }
-    TickTime& operator+=(TickTime o) { ticks_ += o.ticks_; return *this; }
-    TickTime& operator-=(TickTime o) { ticks_ -= o.ticks_; return *this; }
+    /// Sums and differences are unset when an operand is unset or the result leaves the range
+    /// (an unset time never turns into a real one, and nothing wraps).
+    friend constexpr TickTime operator+(TickTime a, TickTime b) {
+        if (a.IsUnset() || b.IsUnset()) return Unset();
+        return FromWide(static_cast<__int128>(a.ticks_) + b.ticks_);
+    }
+    friend constexpr TickTime operator-(TickTime a, TickTime b) {
+        if (a.IsUnset() || b.IsUnset()) return Unset();
+        return FromWide(static_cast<__int128>(a.ticks_) - b.ticks_);
+    }
+    constexpr TickTime& operator+=(TickTime o) { return *this = *this + o; }
+    constexpr TickTime& operator-=(TickTime o) { return *this = *this - o; }
     friend constexpr bool operator==(TickTime, TickTime) = default;
     friend constexpr auto operator<=>(TickTime, TickTime) = default;
 
 private:
+    /// A wide result as a time: unset outside -INT64_MAX .. INT64_MAX - 1.
+    static constexpr TickTime FromWide(__int128 ticks) {
+        if (ticks >= kUnsetTicks || ticks < -static_cast<__int128>(kUnsetTicks)) return Unset();
+        return TickTime(static_cast<int64_t>(ticks));
+    }
+
     int64_t ticks_ = 0;
 };
 

@@ -73,6 +73,11 @@ TEST(SequenceEditing, MasterClipRangeSetInEitherOrderShapesTheSelectionAndEachPl
     auto later = select(TickTime(0));
     ASSERT_FALSE(later.IsEmpty());
     EXPECT_EQ(later->GetItems().at(0)->GetEnd().GetTicks(), 2 * kSecond);
+
+    // An item whose start or end is no time is no item: the selection is empty.
+    EXPECT_TRUE(select(TickTime::Unset()).IsEmpty());
+    EXPECT_TRUE(select(TickTime(TickTime::kUnsetTicks - kSecond)).IsEmpty());  // ends 1 s past the range
+    EXPECT_FALSE(select(TickTime(TickTime::kUnsetTicks - 3 * kSecond)).IsEmpty());
 }
 
 }  // namespace

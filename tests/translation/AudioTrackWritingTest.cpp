@@ -186,11 +186,13 @@ TEST_F(AudioTrackWritingTest, OverlapsTrimTheLowerClipOrShareTheCrossfade) {
          {.file = 2, .start = 90, .length = 100, .offset = 2000, .fadeIn = 10, .fadeInPartner = 0},
          {1000, 1095, 0},
          {2005, 2100, 95}},
-        {"crossfade of an odd overlap: the start goes to a whole frame, the in point does not",
+        // The first clip ends at 1095.5 - 1000 = 95.5; the second starts at 91 + 4.5 = 95.5 taken
+        // down to frame 95, so the two meet with no gap between them.
+        {"crossfade of an odd overlap: the start goes down to a whole frame, the in point does not",
          {.file = 1, .start = 0, .length = 100, .offset = 1000, .fadeOut = 9, .fadeOutPartner = 1},
          {.file = 2, .start = 91, .length = 100, .offset = 2000, .fadeIn = 9, .fadeInPartner = 0},
          {1000, 1095.5, 0},
-         {2004.5, 2100, 96}},
+         {2004.5, 2100, 95}},
         {"apart",
          {.file = 1, .start = 0, .length = 100, .offset = 1000},
          {.file = 2, .start = 100, .length = 50},
@@ -252,6 +254,37 @@ TEST_F(AudioTrackWritingTest, ARangeBeyondTheMediaIsWarnedAboutNamingTheClip) {
     EXPECT_EQ(context->warnings,
               (std::set<std::u16string>{
                   u"Clip \"Long\" reaches beyond the end of its media and was placed with another part of it."}));
+}
+
+// 48 kHz frames are 5292000 ticks, so times past 1.74e12 frames leave the 64-bit range
+// (INT64_MAX = 9.22e18). A clip whose start, end or media out point leaves it is skipped with
+// a warning naming it, and no neighbour is trimmed for it; the write goes on.
+TEST_F(AudioTrackWritingTest, AClipWhoseTimesLeaveTheRangeIsSkippedAndTheWriteGoesOn) {
+    File(1);
+    AddSessionTrack(session, 1, 1, 2);
+    AddSessionClip(session, 1, 0, {.file = 1, .start = 0, .length = 4800, .name = u"First"});
+    // 2e12 × 5292000 = 1.06e19
+    AddSessionClip(session, 1, 1, {.file = 1, .start = 2'000'000'000'000, .length = 4800, .name = u"Start"});
+    // the start fits (1.7e12 × 5292000 = 9.00e18), the end (1.8e12 frames: 9.53e18) does not
+    AddSessionClip(session, 1, 2,
+                   {.file = 1, .start = 1'700'000'000'000, .length = 100'000'000'000, .fadeIn = 10, .name = u"End"});
+    // "End" and "Offset" (its neighbours by index) would overlap it, and "Offset" lies on top.
+    AddSessionClip(session, 1, 3, {.file = 1, .start = 4800, .length = 4800, .stacking = -1, .name = u"Second"});
+    // the offset fits (9.2186e18), its out point 1e9 frames (5.3e15) further does not
+    AddSessionClip(session, 1, 4,
+                   {.file = 1, .start = 0, .length = 1'000'000'000, .offset = 1'742'000'000'000, .name = u"Offset"});
+    ASSERT_EQ(Write(), 0);
+
+    const auto& items = AudioGroup()->tracks.at(0)->items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->start, TickTime(0));
+    EXPECT_EQ(items[0]->end, TickTime(4800 * kFrame));
+    EXPECT_EQ(items[1]->start, TickTime(4800 * kFrame));
+    EXPECT_EQ(items[1]->end, TickTime(9600 * kFrame));
+    const auto warning = [](const std::u16string& name) {
+        return u"Clip \"" + name + u"\" lies beyond the times a sequence can hold and was left out.";
+    };
+    EXPECT_EQ(context->warnings, (std::set<std::u16string>{warning(u"Start"), warning(u"End"), warning(u"Offset")}));
 }
 
 // One master clip used twice, the second use from further into the file than the first use

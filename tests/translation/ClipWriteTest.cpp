@@ -238,6 +238,20 @@ TEST(ClipWrite, AClipSwitchedOffInTheSessionIsWrittenAsADisabledItem) {
     BE::testing::ResetExecutorControls();
 }
 
+// 2e12 frames of 5292000 ticks (48 kHz) are 1.06e19 ticks, beyond INT64_MAX: the clip is left
+// out with a warning and answers 0, so a track writer goes on to its next clip.
+TEST_F(ClipWriteTest, AClipWhoseTimesDoNotFitIsLeftOutWithAWarning) {
+    auto clip = EditClip(kMusic);
+    clip->SetName(u"Far");
+    clip->SetStart(2'000'000'000'000);
+    tbsdk::InterfacePtr<tbses::IEditAudioComponent>(clip->GetVolume())->SetParameter(1, 1.0f);
+    EXPECT_EQ(WriteAudio(0, 0), 0);
+    EXPECT_TRUE(Track(BE::kMediaType_Audio, 0)->items.empty());
+    EXPECT_EQ(BE::testing::GetExecutedActionCount(), 0);
+    EXPECT_EQ(context->warnings,
+              (std::set<std::u16string>{u"Clip \"Far\" lies beyond the times a sequence can hold and was left out."}));
+}
+
 TEST(ClipWrite, FailuresBeforeTheItemIsFoundAnswerOneAndWriteNothing) {
     struct Case {
         const char* name;

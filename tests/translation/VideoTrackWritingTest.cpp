@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "be/Action.h"
 #include "support/WriteSessionFixture.h"
 #include "translation/TrackHelpers.h"
@@ -54,6 +57,20 @@ TEST_F(VideoTrackWritingTest, TheWriteStopsAtTheFirstClipThatCannotBeWrittenAndK
     EXPECT_EQ(Write(), 1) << "the clip of file 99 has no master clip to place";
     ASSERT_EQ(Tracks().size(), 1u);
     EXPECT_EQ(Tracks()[0]->items.size(), 1u);
+}
+
+// 48 kHz frames are 5292000 ticks: a start of 2e12 frames is 1.06e19 ticks, past INT64_MAX
+// (9.22e18). The clip is left out with a warning naming it, and the next clip is written.
+TEST_F(VideoTrackWritingTest, AClipWhoseStartLeavesTheTimeRangeIsSkippedWithAWarning) {
+    AddClip(0, 7, 0);
+    AddClip(1, 7, 2'000'000'000'000);
+    tbsdk::InterfacePtr<tbses::IEditVideoClip>(session.VideoTrack().GetClip(1))->SetName(u"Far");
+    AddClip(2, 7, 960000);
+    ASSERT_EQ(Write(), 0);
+    ASSERT_EQ(Tracks()[0]->items.size(), 2u);
+    EXPECT_EQ(Tracks()[0]->items[1]->start, TickTime(960000 * (TickTime::kTicksPerSecond / 48000)));
+    EXPECT_EQ(context->warnings, (std::set<std::u16string>{u"Clip \"Far\" lies beyond the times a sequence can "
+                                                           u"hold and was left out."}));
 }
 
 TEST_F(VideoTrackWritingTest, MissingInputsAnswer2AndATrackTheGroupRefusesAnswers1) {

@@ -22,9 +22,21 @@ inline constexpr const char* kClipPanNotWrittenWarningKey =
     "$$$/KdProjNative/Translation/PannerComponentTranslation/WarningClipPanNotWritten=The pan of @1 clip(s), "
     "the first #{quot}@0#{quot}, could not be carried over: their panner is of another kind.";
 
+inline constexpr const char* kClipTimesOutOfRangeWarningKey =
+    "$$$/KdProjNative/Translation/ClipTranslation/WarningClipTimesOutOfRange=Clip #{quot}@0#{quot} lies beyond "
+    "the times a sequence can hold and was left out.";
+
+/// Whether the clip's start, length and source offset, its end and its out point in the media
+/// fit in ticks at the context's frame duration.
+TBS_API bool ClipTimesFit(tbses::IQueryClip* clip, const TranslationContext& context);
+/// ClipTimesFit, adding kClipTimesOutOfRangeWarningKey with the clip's name when it fails: the
+/// writers skip such a clip and go on.
+TBS_API bool CheckClipTimes(tbses::IQueryClip* clip, TranslationContext& context);
+
 /// Places the audio clip at the context's `insertTime` on the audio track and writes it. 1 when
-/// an input is missing, the track is no ITrack or the placed item is not found; the placement's
-/// answer when it is not 0; else the OR of the switch, volume, gain and effects steps (a clip
+/// an input is missing, the track is no ITrack or the placed item is not found; 0 for a clip
+/// whose times do not fit (skipped with a warning); the placement's answer when it is not 0;
+/// else the OR of the switch, volume, gain and effects steps (a clip
 /// whose state parameter 1 is 0.0 is switched off). A pan that cannot be written (no panner of
 /// the session's kind) is left out with kClipPanNotWrittenWarningKey and does not fail the clip.
 TBS_API int WriteAudioClipTrack(const tbsdk::InterfacePtr<tbses::IQueryAudioClip>& clip,
@@ -32,8 +44,8 @@ TBS_API int WriteAudioClipTrack(const tbsdk::InterfacePtr<tbses::IQueryAudioClip
                                 const InterfaceRef<BE::ISequence>& sequence, const InterfaceRef<BE::IAudioTrack>& track);
 /// Sets `insertTime` to the clip's start (session frames of `ticksPerFrame`), places it on the
 /// video track and writes its name and label. 1 when an input is missing, the track is no
-/// ITrack or the placed item is not found; the placement's answer when it is not 0; else the
-/// properties step's.
+/// ITrack or the placed item is not found; 0 for a clip whose times do not fit (skipped with a
+/// warning); the placement's answer when it is not 0; else the properties step's.
 TBS_API int WriteVideoClipTrack(const tbsdk::InterfacePtr<tbses::IQueryVideoClip>& clip,
                                 const boost::intrusive_ptr<WriteTranslationContext>& context,
                                 const InterfaceRef<BE::ISequence>& sequence, const InterfaceRef<BE::IClipTrack>& track);

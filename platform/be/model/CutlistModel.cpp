@@ -95,7 +95,8 @@ public:
 };
 
 /// An item using the child clip from its in to its out point, from `start`; none for an audio
-/// clip without channels or a clip whose out point is not after its in point.
+/// clip without channels, a clip whose out point is not after its in point, or an item whose
+/// start or end is no time (unset, or beyond the range).
 std::shared_ptr<model::TrackItemImpl> ItemFor(const std::shared_ptr<model::ChildClipImpl>& child, TickTime start = TickTime(0)) {
     if (!child || !child->clip) return nullptr;
     // An audio clip without channels has nothing to place.
@@ -105,6 +106,7 @@ std::shared_ptr<model::TrackItemImpl> ItemFor(const std::shared_ptr<model::Child
     item->mediaType = child->clip->mediaType;
     item->start = start;
     item->end = start + (child->clip->outPoint - child->clip->inPoint);
+    if (item->end.IsUnset()) return nullptr;
     item->childClip = child;
     return item;
 }

@@ -7,9 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace qelcore::filesupport {
 namespace {
@@ -29,8 +32,8 @@ std::atomic<uint64_t>& WriteBackBytes() {
     return bytes;
 }
 
-// Bytes gathered before a write-back starts: large enough that the device gets long runs,
-// small enough that little is left for the final sync.
+// Bytes gathered before the write-behind is asked again: large enough that the device gets
+// long runs, small enough that little is left for the final sync.
 constexpr uint64_t kWriteBackChunk = uint64_t(4) << 20;
 constexpr uint64_t kPageSize = 4096;
 
@@ -65,6 +68,69 @@ std::string TempName(const std::string& name, const char* suffix, size_t nameMax
 }
 
 }  // namespace
+
+// Makes what the temporary file holds durable on a thread of its own while the writer goes on,
+// so that the writer never waits for the device and Commit's sync finds little left. A hint
+// to the system alone (sync_file_range) is not enough: the device's own cache is only
+// emptied by a sync, and the system throttles unsynced write-back. Its descriptor is its own,
+// so a write error it meets is still reported to Commit's sync on the safe save's descriptor.
+class SafeSave::WriteBehind {
+public:
+    /// Null when the file at `path` is not the one `held` refers to or cannot be opened.
+    static std::unique_ptr<WriteBehind> Start(const std::filesystem::path& path, int held) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat mine {}, theirs {};
+        if (::fstat(fd, &mine) != 0 || ::fstat(held, &theirs) != 0 || mine.st_dev != theirs.st_dev ||
+            mine.st_ino != theirs.st_ino) {
+            ::close(fd);
+            return nullptr;
+        }
+        return std::unique_ptr<WriteBehind>(new WriteBehind(fd));
+    }
+
+    /// Waits for a sync in progress; what is left is Commit's.
+    ~WriteBehind() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        ::close(fd_);
+    }
+
+    /// Syncs once more when the sync in progress ends (requests meanwhile count as one).
+    void Request() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    explicit WriteBehind(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || pending_; });
+            if (stop_) return;
+            pending_ = false;
+            lock.unlock();
+            ::fdatasync(fd_);  // a failure is Commit's to report
+            lock.lock();
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the members it uses exist
+};
 
 SafeSave::SafeSave(const File& target) : target_(target) {
     const auto& path = target.NativePath();
@@ -107,19 +173,20 @@ void SafeSave::FollowTempFile() {
         ::close(fd);
         throw file_exception("temporary file is no regular file", EINVAL, temp_.NativePath());
     }
+    writeBehind_.reset();  // it syncs the file replaced
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
     writeBackEnd_ = 0;
 }
 
 SafeSave::~SafeSave() {
+    writeBehind_.reset();
     if (fd_ >= 0) ::close(fd_);
     if (!committed_) ::unlink(temp_.NativePath().c_str());
 }
 
 void SafeSave::StartWriteBack() {
     if (committed_ || SyncSwitchedOff()) return;
-#ifdef __linux__
     try {
         FollowTempFile();
     } catch (const file_exception&) {
@@ -130,15 +197,16 @@ void SafeSave::StartWriteBack() {
     // Whole pages only: the last, partial one is still being written.
     const uint64_t end = uint64_t(st.st_size) & ~(kPageSize - 1);
     if (end < writeBackEnd_ + kWriteBackChunk) return;
-    if (::sync_file_range(fd_, off_t(writeBackEnd_), off_t(end - writeBackEnd_), SYNC_FILE_RANGE_WRITE) != 0)
-        return;  // a hint only: Commit's sync still writes everything
+    if (!writeBehind_) writeBehind_ = WriteBehind::Start(temp_.NativePath(), fd_);
+    if (!writeBehind_) return;  // a hint only: Commit's sync still writes everything
+    writeBehind_->Request();
     WriteBackBytes() += end - writeBackEnd_;
     writeBackEnd_ = end;
-#endif
 }
 
 void SafeSave::Commit() {
     if (committed_) return;
+    writeBehind_.reset();
     if (CommitFailure().exchange(false)) throw file_exception("cannot commit", EIO, target_.NativePath());
     FollowTempFile();
     if (targetMode_ >= 0 && ::fchmod(fd_, mode_t(targetMode_)) != 0)

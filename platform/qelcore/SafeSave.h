@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "qelcore/FileSupport.h"
 
@@ -21,9 +22,10 @@ public:
 
     const File& GetTempFile() const { return temp_; }
     const File& GetTarget() const { return target_; }
-    /// Starts writing what the temporary file holds back to the device, without waiting for
-    /// it, once a few MiB have gathered since the last start: a long save overlaps its sync
-    /// with its work and Commit finds little left. Only a hint; Commit syncs as before.
+    /// Starts making what the temporary file holds durable, on a thread of the safe save's own
+    /// and without waiting for it, once a few MiB have gathered since the last start: a long
+    /// save overlaps its sync with its work and Commit finds little left. Only a hint; Commit
+    /// syncs as before.
     void StartWriteBack();
     /// Gives the temporary file the target's permissions, forces it to the device and renames
     /// it over the target (the file at the temporary name then, also where a writer replaced
@@ -33,13 +35,15 @@ public:
     bool IsCommitted() const { return committed_; }
 
 private:
+    class WriteBehind;
     void FollowTempFile();
 
     File target_;
     File temp_;
     int fd_ = -1;
     int targetMode_ = -1;  // the permissions of the file replaced; -1 for a new file
-    uint64_t writeBackEnd_ = 0;  // where the write-back started so far ends
+    uint64_t writeBackEnd_ = 0;  // where the write-back asked for so far ends
+    std::unique_ptr<WriteBehind> writeBehind_;
     bool committed_ = false;
 };
 
@@ -49,7 +53,7 @@ void FailNextCommit();
 /// Commit neither syncs the file nor its folder and no write-back is started: for a
 /// benchmark's comparison with an unsynced write only, never durable.
 void SetSyncSwitchedOff(bool off);
-/// Bytes handed to StartWriteBack's write-back since the last reset.
+/// Bytes StartWriteBack handed to the write-behind since the last reset.
 uint64_t GetWriteBackBytesStarted();
 void ResetSafeSaveControls();
 }  // namespace testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -15,8 +16,27 @@ inline const char* MetOrMissed(bool met) { return met ? "met" : "missed"; }
 class RunTimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) seconds_[NameOf(run)] = run.GetAdjustedRealTime();
+        for (const auto& run : runs) {
+            seconds_[NameOf(run)] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) repetitions_[NameOf(run)].push_back(run.GetAdjustedRealTime());
+        }
         ConsoleReporter::ReportRuns(runs);
+    }
+
+    /// Every repetition's time of the run of that name (in its time unit), in the order they ran.
+    const std::vector<double>& RepetitionsOf(const std::string& name) const {
+        static const std::vector<double> none;
+        const auto it = repetitions_.find(name);
+        return it == repetitions_.end() ? none : it->second;
+    }
+
+    /// The median of the repetitions of that name; NaN when it did not run.
+    double MedianOf(const std::string& name) const {
+        std::vector<double> times = RepetitionsOf(name);
+        if (times.empty()) return NAN;
+        std::sort(times.begin(), times.end());
+        const size_t n = times.size();
+        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     }
 
     /// The time of the run of that name; NaN when it did not run.
@@ -34,4 +54,5 @@ private:
     }
 
     std::map<std::string, double> seconds_;
+    std::map<std::string, std::vector<double>> repetitions_;
 };

@@ -42,12 +42,6 @@ std::u16string Text(FuzzedDataProvider& data, size_t maxBytes, bool units) {
     return text;
 }
 
-/// A time as a project file may hold it: less than 2^62 ticks from 0 (opens refuse the rest).
-int64_t Time(FuzzedDataProvider& data) {
-    constexpr int64_t kLimit = (int64_t(1) << 62) - 1;
-    return data.ConsumeIntegralInRange<int64_t>(-kLimit, kLimit);
-}
-
 Input Read(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);
     Input in;
@@ -56,10 +50,10 @@ Input Read(const uint8_t* bytes, size_t size) {
     in.contentFlag = flags & 0x04;
     in.withoutClip = flags & 0x08;
     in.silentInner = flags & 0x10;
-    in.start = Time(data);
-    in.end = Time(data);
-    in.in = Time(data);
-    in.length = Time(data);
+    in.start = data.ConsumeIntegral<int64_t>();
+    in.end = data.ConsumeIntegral<int64_t>();
+    in.in = data.ConsumeIntegral<int64_t>();
+    in.length = data.ConsumeIntegral<int64_t>();
     in.folder = Text(data, 512, flags & 0x20);
     in.name = Text(data, 2048, flags & 0x40);
     return in;
@@ -96,7 +90,7 @@ Built Build(const Input& in) {
             break;
         }
     }
-    // Placed at a safe time first, then given the input's times as a project file may hold them.
+    // Placed at a safe time first, then given the input's times, the extremes included.
     auto item = AddClipItem(track, clip, TickTime(0), TickTime(1), TickTime(0));
     item->start = TickTime(in.start);
     item->end = TickTime(in.end);

@@ -80,14 +80,16 @@ std::string SessionPacket(tbses::MemorySession& session) {
 }
 
 /// Whether the write answers a failure that the steps prescribe for this session: an output to
-/// a plain audio track (or to itself) is refused by the back end and stops the outputs; a clip
-/// whose master-clip range came out empty (a zero length, or an overlap that covers it) gives no
-/// selection to place; a crossfade towards a clip the session does not hold (the read makes no
-/// clip whose routing uses none of its track's channels, yet keeps its partner) is refused by
-/// the editor. Each ends its track with 1.
+/// a plain audio track (or to itself) is refused by the back end and stops the outputs; an audio
+/// clip whose master clip (found by media path alone) has no audio, or whose master-clip range
+/// came out empty (a zero length, or an overlap that covers it), gives no selection to place; a
+/// crossfade towards a clip the session does not hold (the read makes no clip whose routing uses
+/// none of its track's channels, yet keeps its partner) is refused by the editor. Each ends its
+/// track with 1.
 bool PrescribedWriteFailure(tbses::MemorySession& session, const tbs::project::MasterClipMap& clips) {
     auto query = session.Query();
     std::map<uint32_t, uint32_t> kinds;  // session track id → kind
+    std::set<uint32_t> audioFiles;        // the files audio clips play
     for (uint32_t t = 0; t < query->GetAudioTrackCount(); ++t)
         if (auto track = tbsdk::Hold(query->GetAudioTrack(t))) kinds.emplace(track->GetId(), track->GetKind());
     for (uint32_t t = 0; t < query->GetAudioTrackCount(); ++t) {
@@ -98,15 +100,19 @@ bool PrescribedWriteFailure(tbses::MemorySession& session, const tbs::project::M
         if (routed && target != kinds.end() && (target->second == 1 || target->first == track->GetId())) return true;
         std::set<int64_t> indices;
         for (uint32_t c = 0; c < track->GetClipCount(); ++c)
-            if (auto clip = tbsdk::Hold(track->GetClip(c))) indices.insert(clip->GetIndex());
+            if (auto clip = tbsdk::Hold(track->GetClip(c))) {
+                indices.insert(clip->GetIndex());
+                audioFiles.insert(clip->GetFileIndex());
+            }
         for (uint32_t c = 0; c < track->GetClipCount(); ++c)
             if (auto clip = tbsdk::Hold(track->GetClip(c)); clip && clip->GetFadeOutPartner() != -1 &&
                                                             !indices.count(clip->GetFadeOutPartner()))
                 return true;
     }
     for (const auto& [id, master] : clips) {
+        if (!audioFiles.count(id)) continue;
         const auto clip = master.IsEmpty() ? BE::InterfaceRef<BE::IClip>() : master->GetClip(BE::kMediaType_Audio);
-        if (!clip.IsEmpty() && clip->GetOutPoint() <= clip->GetInPoint()) return true;
+        if (clip.IsEmpty() || clip->GetOutPoint() <= clip->GetInPoint()) return true;
     }
     return false;
 }

@@ -24,8 +24,15 @@ bool CanReadAsNumber(const UTF16String& text) {
 
 bool IsSyntheticClipMedia(const InterfaceRef<BE::ITrackItem>& item) {
     InterfaceRef<BE::IMedia> media;
-    if (!GetTrackItemMedia(item, media)) return false;
-    const UTF16String path = media->GetPath();
+    return GetTrackItemMedia(item, media) && IsSyntheticMediaPath(media->GetPath(), {});
+}
+
+InterfaceRef<ML::IImporterFactory> GetImporterRegistry() {
+    return InterfaceRef<ML::IImporterFactory>::QueryFrom(
+        qelcore::classref::CreateClassInstanceRef(ML::kImporterFactoryClassID));
+}
+
+bool IsSyntheticMediaPath(const qelcore::UTF16String& path, const InterfaceRef<ML::IImporterFactory>& importers) {
     if (path.empty()) return false;
 
     // The file system is asked last: every clip of a read comes here, and most paths are
@@ -38,8 +45,7 @@ bool IsSyntheticClipMedia(const InterfaceRef<BE::ITrackItem>& item) {
         synthetic = !stream.fail() && number != 0;
     }
     if (!synthetic) {
-        auto registry = InterfaceRef<ML::IImporterFactory>::QueryFrom(
-            qelcore::classref::CreateClassInstanceRef(ML::kImporterFactoryClassID));
+        const auto registry = importers.IsEmpty() ? GetImporterRegistry() : importers;
         synthetic = !registry.IsEmpty() && registry->AcceptsPath(path);
     }
     return synthetic && !qelcore::utility::FileUtils::FileOrDirExists(path);

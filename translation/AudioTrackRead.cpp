@@ -5,7 +5,10 @@
 #include <tbs/project/ParamTranslation.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
+#include <optional>
 
 #include "be/AudioMixing.h"
 #include "frame/ScopedProgressPhase.h"
@@ -76,6 +79,77 @@ void RouteTrack(const InterfaceRef<BE::IAudioTrack>& track,
         auto sendTarget = translators.find(send->GetTargetTrackID());
         if (sendTarget != translators.end())
             TranslateSendComponent(source->second, track, send, sendTarget->second, context);
+    }
+}
+
+/// The facts of a track's items, each derived once while the read passes it: an item's own
+/// and its two neighbours' are at hand (the crossfade checks read the neighbours).
+class ItemFactsWindow {
+public:
+    ItemFactsWindow(const std::vector<InterfaceRef<BE::ITrackItem>>& items,
+                    const boost::intrusive_ptr<ReadTranslationContext>& context)
+        : items_(items), context_(context), basis_(GetClipFactsBasis(context)) {}
+
+    /// The facts of item `index`; valid until an item three places further is asked for.
+    const ClipItemFacts& At(size_t index) {
+        Slot& slot = slots_[index % slots_.size()];
+        if (slot.index != index) {
+            slot.facts = GetClipItemFacts(items_[index], context_, basis_);
+            slot.index = index;
+            ResolveFileIndex(slot.facts);
+        }
+        return slot.facts;
+    }
+    /// The facts of another item of the track, such as a transition, kept by the caller.
+    ClipItemFacts Of(const InterfaceRef<BE::ITrackItem>& item) const { return GetClipItemFacts(item, context_, basis_); }
+
+private:
+    /// Clips of a track mostly play one file: the index of the path met last is kept.
+    void ResolveFileIndex(ClipItemFacts& facts) {
+        if (!context_) return;
+        const UTF16String& path = SessionFilePathOf(facts, *context_);
+        if (!lastPathKnown_ || path != lastPath_) {
+            lastPath_ = path;
+            lastIndex_ = SessionFileIndexOf(path, *context_);
+            lastPathKnown_ = true;
+        }
+        facts.fileIndex = lastIndex_;
+        facts.fileIndexResolved = true;
+    }
+
+    struct Slot {
+        size_t index = SIZE_MAX;
+        ClipItemFacts facts;
+    };
+    const std::vector<InterfaceRef<BE::ITrackItem>>& items_;
+    const boost::intrusive_ptr<ReadTranslationContext>& context_;
+    const ClipFactsBasis basis_;
+    std::array<Slot, 3> slots_;
+    bool lastPathKnown_ = false;
+    UTF16String lastPath_;
+    std::optional<uint32_t> lastIndex_;
+};
+
+void CheckClipCrossfades(ItemFactsWindow& window, size_t count, size_t index,
+                         const boost::intrusive_ptr<ReadTranslationContext>& context) {
+    TrackFadeRecord& record = context->trackFadeRecord;
+    record = {};
+    const ClipItemFacts& item = window.At(index);
+    const ClipItemFacts* previous = index > 0 ? &window.At(index - 1) : nullptr;
+    const ClipItemFacts* next = index + 1 < count ? &window.At(index + 1) : nullptr;
+    // An empty neighbour counts as none.
+    if (previous != nullptr && previous->item.IsEmpty()) previous = nullptr;
+    if (next != nullptr && next->item.IsEmpty()) next = nullptr;
+    if (auto lead = Query<BE::ITrackItem>(GetClipEdgeTransition(item.clipItem, true)); !lead.IsEmpty()) {
+        const ClipItemFacts transition = window.Of(lead);
+        ClampCrossfadeToContentOf(transition, previous, &item, context, record.leadingStart, record.leadingEnd);
+        if (previous != nullptr && transition.startFrames < previous->endFrames)
+            record.previousClipIndex = uint32_t(index - 1);
+    }
+    if (auto trail = Query<BE::ITrackItem>(GetClipEdgeTransition(item.clipItem, false)); !trail.IsEmpty()) {
+        const ClipItemFacts transition = window.Of(trail);
+        ClampCrossfadeToContentOf(transition, &item, next, context, record.trailingStart, record.trailingEnd);
+        if (next != nullptr && next->startFrames < transition.endFrames) record.nextClipIndex = uint32_t(index + 1);
     }
 }
 
@@ -186,18 +260,19 @@ int TranslateClipTrackItems(const InterfaceRef<BE::IClipTrack>& clipTrack,
     const bool trackSwitch = asTrack.IsEmpty() || asTrack->GetSwitch();
     const auto progress = context->progress;
     ScopedProgressPhase phase(progress, 1, items.size());
+    ItemFactsWindow window(items, context);
     int result = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-        const ChannelRouting routing = GetClipChannelRouting(items[i], context);
+        const ClipItemFacts& facts = window.At(i);
         auto audioItem = Query<BE::IAudioClipTrackItem>(items[i]);
         if (audioItem.IsEmpty()) {
             result = 1;
-        } else if (RoutingUsesAnyChannel(context->trackChannels, routing)) {
-            CheckClipCrossfades(items, i, context);
+        } else if (RoutingUsesAnyChannel(context->trackChannels, facts.routing)) {
+            CheckClipCrossfades(window, items.size(), i, context);
             // A session that makes no clip skips this one.
             if (tbsdk::InterfacePtr<tbses::IEditAudioClip> clip(sessionTrack->NewClip(uint32_t(i))); clip) {
                 clip->SetIndex(uint32_t(i));
-                result = TranslateAudioClipTrackItem(audioItem, context, clip);
+                result = TranslateAudioClipTrackItemOf(facts, context, clip);
                 clip->SetFlag(trackSwitch);
             }
         }
@@ -211,26 +286,8 @@ int TranslateClipTrackItems(const InterfaceRef<BE::IClipTrack>& clipTrack,
 void CheckClipCrossfades(const std::vector<InterfaceRef<BE::ITrackItem>>& items, size_t index,
                          const boost::intrusive_ptr<ReadTranslationContext>& context) {
     if (!context || index >= items.size()) return;
-    TrackFadeRecord& record = context->trackFadeRecord;
-    record = {};
-    const auto clip = Query<BE::IClipTrackItem>(items[index]);
-    const InterfaceRef<BE::ITrackItem> previous =
-        index > 0 ? items[index - 1] : InterfaceRef<BE::ITrackItem>();
-    const InterfaceRef<BE::ITrackItem> next =
-        index + 1 < items.size() ? items[index + 1] : InterfaceRef<BE::ITrackItem>();
-    if (auto lead = Query<BE::ITrackItem>(GetClipEdgeTransition(clip, true)); !lead.IsEmpty()) {
-        ClampCrossfadeToClipContent(lead, previous, items[index], context, record.leadingStart,
-                                    record.leadingEnd);
-        if (!previous.IsEmpty() &&
-            GetTrackItemStartFrames(lead, context) < GetTrackItemEndFrames(previous, context))
-            record.previousClipIndex = uint32_t(index - 1);
-    }
-    if (auto trail = Query<BE::ITrackItem>(GetClipEdgeTransition(clip, false)); !trail.IsEmpty()) {
-        ClampCrossfadeToClipContent(trail, items[index], next, context, record.trailingStart,
-                                    record.trailingEnd);
-        if (!next.IsEmpty() && GetTrackItemStartFrames(next, context) < GetTrackItemEndFrames(trail, context))
-            record.nextClipIndex = uint32_t(index + 1);
-    }
+    ItemFactsWindow window(items, context);
+    CheckClipCrossfades(window, items.size(), index, context);
 }
 
 }  // namespace tbs::project

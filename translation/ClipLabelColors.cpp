@@ -51,12 +51,16 @@ bool UseProjectItemOrMasterClipProperties(const InterfaceRef<BE::IProject>& proj
 }
 
 bool ReadClipLabelHue(const InterfaceRef<BE::IProject>& project, const InterfaceRef<BE::IChildClip>& childClip, double& hue) {
+    return !childClip.IsEmpty() && ReadClipLabelHue(UseProjectItemOrMasterClipProperties(project), childClip, hue);
+}
+
+bool ReadClipLabelHue(bool ofProjectItem, const InterfaceRef<BE::IChildClip>& childClip, double& hue) {
     if (childClip.IsEmpty()) return false;
     std::string label;
     const auto read = [&label](const InterfaceRef<BE::IProperties>& properties, const PropertyKey& key) {
         ReadOfOwnType([&] { return ReadStringProperty(properties.Get(), key, label); });
     };
-    if (!UseProjectItemOrMasterClipProperties(project)) {
+    if (!ofProjectItem) {
         read(Query<BE::IProperties>(childClip->GetClip()), constants::kClipLabelName);
     } else {
         // A clip without a master clip has no project item to read: no label.

@@ -24,6 +24,8 @@ bool UseProjectItemOrMasterClipProperties(const InterfaceRef<BE::IProject>& proj
 /// untouched) without a child clip, a master clip where one is needed, a label text, or for a
 /// text that is no label colour or whose colour is the unknown one.
 bool ReadClipLabelHue(const InterfaceRef<BE::IProject>& project, const InterfaceRef<BE::IChildClip>& childClip, double& hue);
+/// ReadClipLabelHue with the project's switch read already.
+bool ReadClipLabelHue(bool ofProjectItem, const InterfaceRef<BE::IChildClip>& childClip, double& hue);
 
 /// Writes the label whose hue is nearest to `hue` (strictly nearer than 0.0; the first met in
 /// index order on a tie) to the clip's "yrl.clip.label.name". 0 when nothing had to be written

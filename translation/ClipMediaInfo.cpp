@@ -39,27 +39,34 @@ int CollectClipMediaInfo(const InterfaceRef<BE::ITrackGroup>& trackGroup, boost:
     if (trackGroup.Get() == nullptr) return 1;
     uint32_t nextIndex = FirstFreeIndex(context->mediaFileIndices);
     std::vector<InterfaceRef<BE::ITrackItem>> renderList;
+    // Clips of a track mostly play one file: the path entered last needs no search.
+    const UTF16String* entered = nullptr;
     auto enter = [&](const UTF16String& path) {
-        if (!context->mediaFileIndices.count(path)) context->mediaFileIndices.emplace(path, nextIndex++);
+        if (entered != nullptr && *entered == path) return;
+        const auto [at, added] = context->mediaFileIndices.try_emplace(path, nextIndex);
+        if (added) ++nextIndex;
+        entered = &at->first;
     };
 
+    const ClipFactsBasis basis = GetClipFactsBasis(context);
     for (const auto& track : trackGroup->GetTracks()) {
         auto clipTrack = Query<BE::IClipTrack>(track);
         for (const auto& item : clipTrack.CheckedGet()->GetTrackItems()) {
             const bool renderSwitch = context->renderTrackItems;
-            UTF16String path;
-            if (GetTrackItemMediaPath(item, path)) {
+            const ClipMediaFacts facts = GetClipMediaFacts(item, context, basis);
+            const UTF16String& path = facts.mediaPath;
+            if (facts.hasMediaPath) {
                 bool render = false;
-                if (!HasUniqueChannelRouting(item, context)) {
+                if (!facts.uniqueRouting) {
                     if (renderSwitch) render = true;
-                    else context->AddWarning(LocalizeAndReplace(kWarningNonTranslatableClipChannelRouting, GetClipName(item)));
+                    else context->AddWarning(LocalizeAndReplace(kWarningNonTranslatableClipChannelRouting, ClipNameOf(facts.childClip)));
                 }
-                if (HasTimeRemapping(item)) {
+                if (IsTimeRemapped(facts.clip)) {
                     if (renderSwitch) {
                         renderList.push_back(item);
                         continue;
                     }
-                    context->AddWarning(LocalizeAndReplace(kWarningTimeRemappingKeyframesNotSupported, GetClipName(item)));
+                    context->AddWarning(LocalizeAndReplace(kWarningTimeRemappingKeyframesNotSupported, ClipNameOf(facts.childClip)));
                 }
                 if (render) renderList.push_back(item);
                 else enter(path);

@@ -1,10 +1,13 @@
 #include "translation/ClipQueries.h"
 
-#include <set>
+#include <algorithm>
+
+#include <boost/container/small_vector.hpp>
 
 #include "be/AudioRenderable.h"
 #include "rendering/SyntheticClipMedia.h"
 #include "translation/BackendAccess.h"
+#include "translation/ClipLabelColors.h"
 
 namespace tbs::project {
 
@@ -39,7 +42,170 @@ uint64_t InMasterClipNumbering(const InterfaceRef<BE::IMasterClip>& masterClip,
     return index;
 }
 
+/// GetTrackItemFrameRate once the item's clip is known.
+qelmediatypes::FrameRate FrameRateOf(const InterfaceRef<BE::ITrackItem>& item, const InterfaceRef<BE::IClip>& clip,
+                                     const boost::intrusive_ptr<TranslationContext>& context) {
+    if (item.IsEmpty()) return qelmediatypes::kTime_Unset;
+    if (!clip.IsEmpty()) return clip->GetFrameRate();
+    // A transition has no clip of its own: its edges lie on the sequence's sample frames.
+    if (item->GetType() == BE::kTrackItemType_Transition && context) return TickTime(context->ticksPerFrame);
+    auto clipLess = Query<BE::IClipLessRenderableItem>(item);
+    if (!clipLess.IsEmpty() && !Query<BE::IAudioRenderable>(clipLess).IsEmpty() && context)
+        return TickTime(context->ticksPerFrame);
+    return qelmediatypes::kTime_Unset;
+}
+
+/// The frame length TicksToTrackItemFrames counts in, once the item's rate is known; false
+/// when it answers 0 for every time.
+bool FrameUnitOf(const InterfaceRef<BE::ITrackItem>& item, qelmediatypes::FrameRate rate,
+                 const boost::intrusive_ptr<TranslationContext>& context, TickTime& unit) {
+    if (item.IsEmpty() || !context || !HasFrameRate(*context)) return false;
+    unit = item->GetMediaType() == BE::kMediaType_Video && !rate.IsUnset() ? TickTime(context->ticksPerFrame) : rate;
+    return true;
+}
+
+/// GetTrackItemMediaPath once the item's content is known.
+bool MediaPathOf(const InterfaceRef<BE::IContent>& content, const InterfaceRef<ML::IImporterFactory>& importers,
+                 UTF16String& path) {
+    if (content.IsEmpty() || !Query<BE::ISequenceContent>(content).IsEmpty()) return false;
+    auto mediaContent = Query<BE::IMediaContent>(content);
+    const auto media = mediaContent.IsEmpty() ? InterfaceRef<BE::IMedia>() : mediaContent->GetMedia();
+    if (media.IsEmpty()) return false;
+    UTF16String found = media->GetPath();
+    if (IsSyntheticMediaPath(found, importers)) return false;
+    path = std::move(found);
+    return !path.empty();
+}
+
+/// Calls `visit(output, source)` for each routed channel of the clip in rising output order,
+/// as GetClipChannelRouting counts them, once the item's clip item and clip are known.
+template <typename Visit>
+void ForEachRoute(const InterfaceRef<BE::ITrackItem>& item, const InterfaceRef<BE::IClipTrackItem>& clipItem,
+                  const InterfaceRef<BE::IClip>& clip, const boost::intrusive_ptr<ReadTranslationContext>& context,
+                  bool nativeImporterProject, Visit&& visit) {
+    if (item.IsEmpty() || clipItem.IsEmpty()) return;
+    auto masterClip = BE::TrackItemUtils::GetMasterClip(item);
+    auto audioClip = Query<BE::IAudioClip>(clip);
+    if (masterClip.IsEmpty() || audioClip.IsEmpty()) return;
+
+    const bool identity = context && (nativeImporterProject || context->renderedFiles.count(item) != 0);
+    const uint32_t channels = audioClip->GetChannelCount();
+    for (uint32_t c = 0; c < channels; ++c) {
+        if (identity) {
+            visit(c, c);
+            continue;
+        }
+        InterfaceRef<BE::IContent> source;
+        uint64_t index = BE::IAudioClip::kUnroutedChannel;
+        audioClip->GetChannelSource(c, source, index);
+        if (index == BE::IAudioClip::kUnroutedChannel) continue;
+        visit(c, static_cast<uint32_t>(InMasterClipNumbering(masterClip, source, index)));
+    }
+}
+
+ChannelRouting RoutingOf(const InterfaceRef<BE::ITrackItem>& item, const InterfaceRef<BE::IClipTrackItem>& clipItem,
+                         const InterfaceRef<BE::IClip>& clip, const boost::intrusive_ptr<ReadTranslationContext>& context,
+                         bool nativeImporterProject) {
+    ChannelRouting routing;
+    // Outputs come in rising order: each entry goes at the end.
+    ForEachRoute(item, clipItem, clip, context, nativeImporterProject,
+                 [&](uint32_t output, uint32_t source) { routing.emplace_hint(routing.end(), output, source); });
+    return routing;
+}
+
+/// The links from an item to its clip's content; empty from the first one missing.
+struct ItemLinks {
+    InterfaceRef<BE::IClipTrackItem> clipItem;
+    InterfaceRef<BE::IChildClip> childClip;
+    InterfaceRef<BE::IClip> clip;
+    InterfaceRef<BE::IContent> content;
+};
+
+ItemLinks LinksOf(const InterfaceRef<BE::ITrackItem>& item) {
+    ItemLinks links;
+    if (item.IsEmpty()) return links;
+    links.clipItem = Query<BE::IClipTrackItem>(item);
+    if (!links.clipItem.IsEmpty()) links.childClip = links.clipItem->GetChildClip();
+    if (!links.childClip.IsEmpty()) links.clip = links.childClip->GetClip();
+    if (!links.clip.IsEmpty()) links.content = links.clip->GetContent();
+    return links;
+}
+
 }  // namespace
+
+ClipFactsBasis GetClipFactsBasis(const boost::intrusive_ptr<ReadTranslationContext>& context) {
+    return {context && IsZQTProject(context->project),
+            context && UseProjectItemOrMasterClipProperties(context->project), GetImporterRegistry()};
+}
+
+ClipItemFacts GetClipItemFacts(const InterfaceRef<BE::ITrackItem>& item,
+                               const boost::intrusive_ptr<ReadTranslationContext>& context) {
+    return GetClipItemFacts(item, context, GetClipFactsBasis(context));
+}
+
+ClipItemFacts GetClipItemFacts(const InterfaceRef<BE::ITrackItem>& item,
+                               const boost::intrusive_ptr<ReadTranslationContext>& context,
+                               const ClipFactsBasis& basis) {
+    ClipItemFacts facts;
+    facts.item = item;
+    facts.labelOfProjectItem = basis.labelsOfProjectItems;
+    if (item.IsEmpty()) return facts;
+    auto links = LinksOf(item);
+    facts.clipItem = std::move(links.clipItem);
+    facts.childClip = std::move(links.childClip);
+    facts.clip = std::move(links.clip);
+    const auto& content = links.content;
+
+    facts.frameRate = FrameRateOf(item, facts.clip, context);
+    if (TickTime unit; FrameUnitOf(item, facts.frameRate, context, unit)) {
+        const TickTime start = item->GetStart(), end = item->GetEnd();
+        facts.startFrames = start.ToFrame64(unit);
+        facts.endFrames = end.ToFrame64(unit);
+        facts.durationFrames = (end - start).ToFrame64(unit);
+        if (!facts.clip.IsEmpty()) {
+            facts.inPointFrames = facts.clip->GetInPoint().ToFrame64(unit);
+            facts.contentOutPointFrames = facts.clip->GetMediaEnd().ToFrame64(unit);
+        }
+        if (auto rendered = context->renderedInPoints.find(item); rendered != context->renderedInPoints.end())
+            facts.inPointFrames = rendered->second.ToFrame64(unit);
+    }
+    facts.hasMediaPath = MediaPathOf(content, basis.importers, facts.mediaPath);
+    facts.routing = RoutingOf(item, facts.clipItem, facts.clip, context, basis.nativeImporterProject);
+    return facts;
+}
+
+ClipMediaFacts GetClipMediaFacts(const InterfaceRef<BE::ITrackItem>& item,
+                                 const boost::intrusive_ptr<ReadTranslationContext>& context,
+                                 const ClipFactsBasis& basis) {
+    ClipMediaFacts facts;
+    auto links = LinksOf(item);
+    facts.hasMediaPath = MediaPathOf(links.content, basis.importers, facts.mediaPath);
+    // The sources seen so far, on the stack for the usual few channels.
+    boost::container::small_vector<uint32_t, 8> sources;
+    ForEachRoute(item, links.clipItem, links.clip, context, basis.nativeImporterProject,
+                 [&](uint32_t, uint32_t source) {
+                     if (std::find(sources.begin(), sources.end(), source) != sources.end()) facts.uniqueRouting = false;
+                     sources.push_back(source);
+                 });
+    facts.childClip = std::move(links.childClip);
+    facts.clip = std::move(links.clip);
+    return facts;
+}
+
+UTF16String ClipNameOf(const InterfaceRef<BE::IChildClip>& childClip) {
+    return childClip.IsEmpty() ? UTF16String() : childClip->GetName();
+}
+
+const UTF16String& SessionFilePathOf(const ClipItemFacts& facts, const ReadTranslationContext& context) {
+    // A rendered item plays its wave file.
+    const auto rendered = context.renderedFiles.find(facts.item);
+    return rendered != context.renderedFiles.end() ? rendered->second : facts.mediaPath;
+}
+
+std::optional<uint32_t> SessionFileIndexOf(const UTF16String& path, const ReadTranslationContext& context) {
+    const auto index = context.mediaFileIndices.find(path);
+    return index != context.mediaFileIndices.end() ? std::optional<uint32_t>(index->second) : std::nullopt;
+}
 
 InterfaceRef<BE::IClip> GetClip(const InterfaceRef<BE::ITrackItem>& item) {
     auto childClip = ChildClipOf(item);
@@ -62,11 +228,8 @@ bool QueryClipContentFlag(const InterfaceRef<BE::ITrackItem>& item) {
 }
 
 bool GetTrackItemMediaPath(const InterfaceRef<BE::ITrackItem>& item, UTF16String& path) {
-    if (item.IsEmpty() || IsNestedSequence(item) || IsSyntheticClipMedia(item)) return false;
-    InterfaceRef<BE::IMedia> media;
-    if (!GetTrackItemMedia(item, media)) return false;
-    path = media->GetPath();
-    return !path.empty();
+    InterfaceRef<BE::IContent> content;
+    return GetTrackItemContent(item, content) && MediaPathOf(content, {}, path);
 }
 
 bool IsFileBasedClip(const InterfaceRef<BE::ITrackItem>& item) {
@@ -74,8 +237,9 @@ bool IsFileBasedClip(const InterfaceRef<BE::ITrackItem>& item) {
     return GetTrackItemMediaPath(item, path);
 }
 
-bool HasTimeRemapping(const InterfaceRef<BE::ITrackItem>& item) {
-    auto clip = GetClip(item);
+bool HasTimeRemapping(const InterfaceRef<BE::ITrackItem>& item) { return IsTimeRemapped(GetClip(item)); }
+
+bool IsTimeRemapped(const InterfaceRef<BE::IClip>& clip) {
     if (clip.IsEmpty()) return false;
     auto remapping = clip->GetTimeRemapping();
     return !remapping.IsEmpty() && !remapping->IsPlain();
@@ -83,35 +247,16 @@ bool HasTimeRemapping(const InterfaceRef<BE::ITrackItem>& item) {
 
 ChannelRouting GetClipChannelRouting(const InterfaceRef<BE::ITrackItem>& item,
                                      const boost::intrusive_ptr<ReadTranslationContext>& context) {
-    ChannelRouting routing;
-    if (item.IsEmpty() || Query<BE::IClipTrackItem>(item).IsEmpty()) return routing;
-    auto masterClip = BE::TrackItemUtils::GetMasterClip(item);
-    auto audioClip = Query<BE::IAudioClip>(GetClip(item));
-    if (masterClip.IsEmpty() || audioClip.IsEmpty()) return routing;
-
-    const bool identity =
-        context && (IsZQTProject(context->project) || context->renderedFiles.count(item) != 0);
-    const uint32_t channels = audioClip->GetChannelCount();
-    for (uint32_t c = 0; c < channels; ++c) {
-        if (identity) {
-            routing[c] = c;
-            continue;
-        }
-        InterfaceRef<BE::IContent> source;
-        uint64_t index = BE::IAudioClip::kUnroutedChannel;
-        audioClip->GetChannelSource(c, source, index);
-        if (index == BE::IAudioClip::kUnroutedChannel) continue;
-        routing[c] = static_cast<uint32_t>(InMasterClipNumbering(masterClip, source, index));
-    }
-    return routing;
+    return RoutingOf(item, Query<BE::IClipTrackItem>(item), GetClip(item), context,
+                     context && IsZQTProject(context->project));
 }
 
 bool HasUniqueChannelRouting(const InterfaceRef<BE::ITrackItem>& item,
                              const boost::intrusive_ptr<ReadTranslationContext>& context) {
-    std::set<uint32_t> sources;
-    for (const auto& [output, source] : GetClipChannelRouting(item, context))
-        if (!sources.insert(source).second) return false;
-    return true;
+    std::vector<uint32_t> sources;
+    for (const auto& [output, source] : GetClipChannelRouting(item, context)) sources.push_back(source);
+    std::sort(sources.begin(), sources.end());
+    return std::adjacent_find(sources.begin(), sources.end()) == sources.end();
 }
 
 bool RoutingUsesAnyChannel(const std::vector<uint32_t>& channels, const ChannelRouting& routing) {
@@ -122,23 +267,16 @@ bool RoutingUsesAnyChannel(const std::vector<uint32_t>& channels, const ChannelR
 
 qelmediatypes::FrameRate GetTrackItemFrameRate(const InterfaceRef<BE::ITrackItem>& item,
                                                const boost::intrusive_ptr<TranslationContext>& context) {
-    if (item.IsEmpty()) return qelmediatypes::kTime_Unset;
-    if (auto clip = GetClip(item); !clip.IsEmpty()) return clip->GetFrameRate();
-    // A transition has no clip of its own: its edges lie on the sequence's sample frames.
-    if (item->GetType() == BE::kTrackItemType_Transition && context) return TickTime(context->ticksPerFrame);
-    auto clipLess = Query<BE::IClipLessRenderableItem>(item);
-    if (!clipLess.IsEmpty() && !Query<BE::IAudioRenderable>(clipLess).IsEmpty() && context)
-        return TickTime(context->ticksPerFrame);
-    return qelmediatypes::kTime_Unset;
+    return FrameRateOf(item, GetClip(item), context);
 }
 
 int64_t TicksToTrackItemFrames(TickTime ticks, const InterfaceRef<BE::ITrackItem>& item,
                                const boost::intrusive_ptr<TranslationContext>& context) {
+    // The rate is asked only of an item whose frames are counted.
     if (item.IsEmpty() || !context || !HasFrameRate(*context)) return 0;
-    const auto rate = GetTrackItemFrameRate(item, context);
-    if (item->GetMediaType() == BE::kMediaType_Video && !rate.IsUnset())
-        return ticks.ToFrame64(TickTime(context->ticksPerFrame));
-    return ticks.ToFrame64(rate);
+    TickTime unit;
+    FrameUnitOf(item, GetTrackItemFrameRate(item, context), context, unit);
+    return ticks.ToFrame64(unit);
 }
 
 int64_t GetTrackItemStartFrames(const InterfaceRef<BE::ITrackItem>& item,

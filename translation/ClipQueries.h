@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <tbs/project/TranslationContext.h>
@@ -10,6 +11,10 @@
 #include "be/Sequence.h"
 #include "qelcore/InterfaceRef.h"
 #include "qelmediatypes/MediaTypes.h"
+
+namespace ML {
+class IImporterFactory;
+}
 
 // What a clip track item plays and where: its clip, name, media path, kind of content,
 // channel routing and time remapping, and its times in session frames. Every query answers
@@ -70,5 +75,77 @@ int64_t GetSessionClipInPointFrames(const InterfaceRef<BE::ITrackItem>& item,
 /// Where the clip's media content ends; 0 without clip.
 int64_t GetClipContentOutPointFrames(const InterfaceRef<BE::ITrackItem>& item,
                                      const boost::intrusive_ptr<TranslationContext>& context);
+
+/// What the read asks of one track item, derived once and handed to its steps: each field
+/// holds what the query it stands for answers for the item at the time it was made (the
+/// routing after rendering differs from the routing before it).
+struct ClipItemFacts {
+    InterfaceRef<BE::ITrackItem> item;
+    InterfaceRef<BE::IClipTrackItem> clipItem;
+    InterfaceRef<BE::IChildClip> childClip;
+    InterfaceRef<BE::IClip> clip;
+    /// GetTrackItemFrameRate, and the times as GetTrackItemStartFrames and its kin count them.
+    qelmediatypes::FrameRate frameRate = qelmediatypes::kTime_Unset;
+    int64_t startFrames = 0;
+    int64_t endFrames = 0;
+    int64_t durationFrames = 0;
+    /// GetSessionClipInPointFrames.
+    int64_t inPointFrames = 0;
+    int64_t contentOutPointFrames = 0;
+    /// GetTrackItemMediaPath's answer and the path it leaves.
+    bool hasMediaPath = false;
+    UTF16String mediaPath;
+    /// GetClipChannelRouting.
+    ChannelRouting routing;
+    /// The label is the project item's, not the clip's (the project's switch).
+    bool labelOfProjectItem = false;
+    /// The session file index of SessionFilePathOf, once a step resolved it (empty when the
+    /// context holds none); looked up when the facts come unresolved.
+    bool fileIndexResolved = false;
+    std::optional<uint32_t> fileIndex;
+};
+
+/// What the facts of every item of one read step share, asked once for the step: the project
+/// and the media layer do not change while a read runs.
+struct ClipFactsBasis {
+    /// The project is of the native importer (IsZQTProject): each routing is the identity.
+    bool nativeImporterProject = false;
+    /// Clip labels are read from the project items (UseProjectItemOrMasterClipProperties).
+    bool labelsOfProjectItems = false;
+    /// The media layer's importer registry, for the synthetic media test.
+    InterfaceRef<ML::IImporterFactory> importers;
+};
+ClipFactsBasis GetClipFactsBasis(const boost::intrusive_ptr<ReadTranslationContext>& context);
+
+/// The facts of `item` as the queries above answer them now.
+ClipItemFacts GetClipItemFacts(const InterfaceRef<BE::ITrackItem>& item,
+                               const boost::intrusive_ptr<ReadTranslationContext>& context);
+ClipItemFacts GetClipItemFacts(const InterfaceRef<BE::ITrackItem>& item,
+                               const boost::intrusive_ptr<ReadTranslationContext>& context,
+                               const ClipFactsBasis& basis);
+
+/// What the media step asks of one track item, derived once: its media path and whether its
+/// routing takes a source channel twice.
+struct ClipMediaFacts {
+    InterfaceRef<BE::IChildClip> childClip;
+    InterfaceRef<BE::IClip> clip;
+    /// GetTrackItemMediaPath's answer and the path it leaves.
+    bool hasMediaPath = false;
+    UTF16String mediaPath;
+    /// HasUniqueChannelRouting's answer.
+    bool uniqueRouting = true;
+};
+ClipMediaFacts GetClipMediaFacts(const InterfaceRef<BE::ITrackItem>& item,
+                                 const boost::intrusive_ptr<ReadTranslationContext>& context,
+                                 const ClipFactsBasis& basis);
+
+/// The child clip's name, empty without one.
+UTF16String ClipNameOf(const InterfaceRef<BE::IChildClip>& childClip);
+/// The path of the file the session clip plays: the item's rendered file, else its media.
+const UTF16String& SessionFilePathOf(const ClipItemFacts& facts, const ReadTranslationContext& context);
+/// The session file index of a path, when the context's media file indices hold it.
+std::optional<uint32_t> SessionFileIndexOf(const UTF16String& path, const ReadTranslationContext& context);
+/// The clip has a time remapping that is not in its plain state.
+bool IsTimeRemapped(const InterfaceRef<BE::IClip>& clip);
 
 }  // namespace tbs::project

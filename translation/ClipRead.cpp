@@ -20,31 +20,33 @@ using qelcore::classref::Query;
 namespace {
 
 template <typename Clip>
-int TranslateClipInfoOf(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<ReadTranslationContext>& context,
+int TranslateClipInfoOf(const ClipItemFacts& facts, const boost::intrusive_ptr<ReadTranslationContext>& context,
                         Clip& clip) {
-    if (item.IsEmpty() || !clip || !context) return 1;
-    clip->SetName(GetClipName(item).c_str());
-    clip->SetStart(GetTrackItemStartFrames(item, context));
-    clip->SetDuration(GetTrackItemDurationFrames(item, context));
-    clip->SetSourceOffset(GetSessionClipInPointFrames(item, context));
+    if (facts.item.IsEmpty() || !clip || !context) return 1;
+    clip->SetName(ClipNameOf(facts.childClip).c_str());
+    clip->SetStart(facts.startFrames);
+    clip->SetDuration(facts.durationFrames);
+    clip->SetSourceOffset(facts.inPointFrames);
     clip->SetOption(0);
-    UTF16String path;
-    GetTrackItemMediaPath(item, path);
-    // A rendered item plays its wave file.
-    if (auto rendered = context->renderedFiles.find(item); rendered != context->renderedFiles.end()) path = rendered->second;
-    if (auto index = context->mediaFileIndices.find(path); index != context->mediaFileIndices.end())
-        clip->SetFileIndex(index->second);
-    if (auto clipItem = Query<BE::IClipTrackItem>(item); !clipItem.IsEmpty()) {
+    const auto index =
+        facts.fileIndexResolved ? facts.fileIndex : SessionFileIndexOf(SessionFilePathOf(facts, *context), *context);
+    if (index) clip->SetFileIndex(*index);
+    if (!facts.clipItem.IsEmpty()) {
         double hue = 0;
-        if (ReadClipLabelHue(context->project, clipItem->GetChildClip(), hue)) clip->SetColorHue(hue);
+        if (ReadClipLabelHue(facts.labelOfProjectItem, facts.childClip, hue)) clip->SetColorHue(hue);
     }
     return 0;
 }
 
+template <typename Clip>
+int TranslateClipInfoOf(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<ReadTranslationContext>& context,
+                        Clip& clip) {
+    if (item.IsEmpty() || !clip || !context) return 1;
+    return TranslateClipInfoOf(GetClipItemFacts(item, context), context, clip);
+}
+
 /// The chain component that holds the clip's sound adjustments; empty when there is none.
-InterfaceRef<BE::IComponent> FindAdjustmentsComponent(const InterfaceRef<BE::ITrackItem>& item) {
-    std::vector<InterfaceRef<BE::IComponent>> components;
-    GetChainComponents(item, components);
+InterfaceRef<BE::IComponent> FindAdjustmentsComponent(const std::vector<InterfaceRef<BE::IComponent>>& components) {
     for (auto& component : components)
         if (!component.IsEmpty() && component->HasID(constants::kAdjustmentsModeID)) return component;
     return {};
@@ -53,10 +55,8 @@ InterfaceRef<BE::IComponent> FindAdjustmentsComponent(const InterfaceRef<BE::ITr
 /// The clip's channels onto the session clip's, numbered from 0 in the track's channel order;
 /// a channel the clip does not route takes no number. A stereo clip on a one-channel track
 /// keeps both channels unless the track is split.
-void TranslateChannelSources(const InterfaceRef<BE::ITrackItem>& item,
-                             const boost::intrusive_ptr<ReadTranslationContext>& context,
+void TranslateChannelSources(const ChannelRouting& routing, const boost::intrusive_ptr<ReadTranslationContext>& context,
                              tbses::IEditAudioClip& clip) {
-    const ChannelRouting routing = GetClipChannelRouting(item, context);
     std::vector<uint32_t> channels = context->trackChannels;
     if (channels.size() == 1 && routing.size() == 2 && !context->trackIsSplit) channels.push_back(1);
     uint32_t n = 0;
@@ -90,20 +90,30 @@ int TranslateClipInfo(const InterfaceRef<BE::ITrackItem>& item, const boost::int
 int TranslateAudioClipTrackItem(const InterfaceRef<BE::IAudioClipTrackItem>& item,
                                 const boost::intrusive_ptr<ReadTranslationContext>& context,
                                 tbsdk::InterfacePtr<tbses::IEditAudioClip>& clip) {
-    const auto clipItem = Query<BE::IClipTrackItem>(item);
-    const auto trackItem = Query<BE::ITrackItem>(item);
-    const auto audioClip = Query<BE::IAudioClip>(GetClip(trackItem));
+    return TranslateAudioClipTrackItemOf(GetClipItemFacts(Query<BE::ITrackItem>(item), context), context, clip);
+}
+
+int TranslateAudioClipTrackItemOf(const ClipItemFacts& facts, const boost::intrusive_ptr<ReadTranslationContext>& context,
+                                tbsdk::InterfacePtr<tbses::IEditAudioClip>& clip) {
+    const auto& clipItem = facts.clipItem;
+    const auto& trackItem = facts.item;
+    const auto audioClip = Query<BE::IAudioClip>(facts.clip);
     if (clipItem.IsEmpty() || trackItem.IsEmpty() || audioClip.IsEmpty() || !clip || !context) return 1;
 
-    int result = TranslateClipInfoOf(trackItem, context, clip);
+    int result = TranslateClipInfoOf(facts, context, clip);
 
     tbsdk::InterfacePtr<tbses::IEditAudioComponent> state(clip->GetState());
     result |= CopyBoolParamAsFloat(clipItem, state.Get());
 
+    // The chain is read once for the volume, the effects and the adjustments.
+    std::vector<InterfaceRef<BE::IComponent>> components;
+    GetChainComponents(trackItem, components);
+    const auto volumeComponent = FindVolumeComponentIn(components);
+    const auto adjustmentsComponent = FindAdjustmentsComponent(components);
+
     tbsdk::InterfacePtr<tbses::IEditAudioComponent> volume(clip->GetVolume());
     result |= ReadParamStaticValue(audioClip->GetGain(), context, volume.Get());
-    if (InterfaceRef<BE::IComponent> volumeComponent; FindVolumeComponent(trackItem, volumeComponent))
-        result |= ReadVolumeLevelKeyframes(volumeComponent, context, volume.Get());
+    if (!volumeComponent.IsEmpty()) result |= ReadVolumeLevelKeyframes(volumeComponent, context, volume.Get());
 
     // The session panner is asked for even when the item has no panner of its own.
     tbsdk::InterfacePtr<tbses::IEditAudioComponent> pannerTarget(clip->GetPanner());
@@ -113,20 +123,20 @@ int TranslateAudioClipTrackItem(const InterfaceRef<BE::IAudioClipTrackItem>& ite
     result |= ReadActiveComponent(Query<BE::IComponent>(panner), trackItem, clip.Get(), context);
 
     tbsdk::InterfacePtr<tbses::IEditEffectsRack> rack(clip->GetEffectsRack());
-    result |= ReadClipEffects(trackItem, context, rack.Get());
+    result |= ReadClipEffectsOf(std::move(components), volumeComponent, context, rack.Get());
 
     tbsdk::InterfacePtr<tbses::IEditAdjustments> adjustments(clip->GetAdjustments());
-    if (const auto component = FindAdjustmentsComponent(trackItem); !component.IsEmpty() && adjustments)
-        result |= CopyAdjustmentsProperty(component, context, adjustments.Get());
+    if (!adjustmentsComponent.IsEmpty() && adjustments)
+        result |= CopyAdjustmentsProperty(adjustmentsComponent, context, adjustments.Get());
     // The instance ids belong to this clip's effects: the next clip starts afresh.
     context->adjustmentsState.clear();
 
     tbsdk::InterfacePtr<tbses::IEditStretch> stretch(clip->GetStretch());
     if (stretch) result |= TranslateClipSpeed(clipItem, context, stretch);
 
-    TranslateChannelSources(trackItem, context, *clip);
+    TranslateChannelSources(facts.routing, context, *clip);
 
-    result |= TranslateClipFades(clipItem, context, clip);
+    result |= TranslateClipFadesOf(facts, context, clip);
     return result;
 }
 

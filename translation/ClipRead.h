@@ -9,6 +9,7 @@
 #include "qelcore/InterfaceRef.h"
 #include "tbsdk/InterfacePtr.h"
 #include "tbses/Session.h"
+#include "translation/ClipQueries.h"
 
 // A back-end track item into a session clip: what audio and video clips share, the sound of
 // audio clips, and the picture settings of video clips and of a sequence placed as one video
@@ -21,6 +22,10 @@ int TranslateClipInfo(const InterfaceRef<BE::ITrackItem>& item, const boost::int
                       tbsdk::InterfacePtr<tbses::IEditClip>& clip);
 int TranslateClipInfo(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<ReadTranslationContext>& context,
                       tbsdk::InterfacePtr<tbses::IEditAudioClip>& clip);
+
+/// TranslateAudioClipTrackItem with the item's facts derived already.
+int TranslateAudioClipTrackItemOf(const ClipItemFacts& facts, const boost::intrusive_ptr<ReadTranslationContext>& context,
+                                tbsdk::InterfacePtr<tbses::IEditAudioClip>& clip);
 
 /// The item's panner, when it is an audio clip track item (`panner` untouched otherwise); true
 /// when `panner` then holds a component.

@@ -74,6 +74,12 @@ bool FindChannelVolumeComponent(const ComponentOwnerRef& owner, InterfaceRef<BE:
     return FindInGroup(owner, component, true);
 }
 
+InterfaceRef<BE::IComponent> FindVolumeComponentIn(const std::vector<InterfaceRef<BE::IComponent>>& components) {
+    for (const auto& component : components)
+        if (IsVolumeComponent(component)) return component;
+    return {};
+}
+
 bool IsVolumeComponent(const InterfaceRef<BE::IComponent>& component) {
     return InGroup(component, tbs::constants::kVolumeComponents);
 }

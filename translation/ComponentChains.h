@@ -47,6 +47,8 @@ bool GetChainComponents(const ComponentOwnerRef& owner,
 /// The first component of the chain in the volume (channel-volume) group of match names.
 bool FindVolumeComponent(const ComponentOwnerRef& owner, InterfaceRef<BE::IComponent>& component);
 bool FindChannelVolumeComponent(const ComponentOwnerRef& owner, InterfaceRef<BE::IComponent>& component);
+/// FindVolumeComponent over a chain's components read already; empty when none is one.
+InterfaceRef<BE::IComponent> FindVolumeComponentIn(const std::vector<InterfaceRef<BE::IComponent>>& components);
 bool IsVolumeComponent(const InterfaceRef<BE::IComponent>& component);
 bool IsChannelVolumeComponent(const InterfaceRef<BE::IComponent>& component);
 /// 0, 1 or 2: the first volume and the first channel-volume component met from index 0.

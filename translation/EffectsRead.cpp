@@ -57,12 +57,18 @@ void CopyHostedFilter(const InterfaceRef<AR::IAudioFilter>& filter, const ReadTr
 int ReadClipEffects(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<ReadTranslationContext>& context,
                     tbses::IEditEffectsRack* rack) {
     if (item.IsEmpty() || rack == nullptr || !context) return 1;
-    std::vector<InterfaceRef<BE::IComponent>> candidates;
-    GetChainComponents(item, candidates);
-    InterfaceRef<BE::IComponent> volume;
-    if (FindVolumeComponent(item, volume))
-        std::erase_if(candidates, [&](const auto& c) { return c.GetShared() == volume.GetShared(); });
-    return ReadEffectsRack(std::move(candidates), context, rack);
+    std::vector<InterfaceRef<BE::IComponent>> components;
+    GetChainComponents(item, components);
+    const auto volume = FindVolumeComponentIn(components);
+    return ReadClipEffectsOf(std::move(components), volume, context, rack);
+}
+
+int ReadClipEffectsOf(std::vector<InterfaceRef<BE::IComponent>> components, const InterfaceRef<BE::IComponent>& volume,
+                      const boost::intrusive_ptr<ReadTranslationContext>& context, tbses::IEditEffectsRack* rack) {
+    if (rack == nullptr || !context) return 1;
+    if (!volume.IsEmpty())
+        std::erase_if(components, [&](const auto& c) { return c.GetShared() == volume.GetShared(); });
+    return ReadEffectsRack(std::move(components), context, rack);
 }
 
 int ReadTrackEffects(const InterfaceRef<BE::IAudioTrack>& track,

@@ -26,6 +26,11 @@ inline constexpr const char* kEffectFaderIgnoredWarningKey =
 int ReadClipEffects(const InterfaceRef<BE::ITrackItem>& item, const boost::intrusive_ptr<ReadTranslationContext>& context,
                     tbses::IEditEffectsRack* rack);
 
+/// ReadClipEffects with the item's chain read already: its components in chain order and its
+/// built-in volume (empty when it has none).
+int ReadClipEffectsOf(std::vector<InterfaceRef<BE::IComponent>> components, const InterfaceRef<BE::IComponent>& volume,
+                      const boost::intrusive_ptr<ReadTranslationContext>& context, tbses::IEditEffectsRack* rack);
+
 /// The track's effects into its rack: its chain without its own component, its sends and its
 /// fader. The rack is post-fader only when every effect follows the fader; effects on both
 /// sides all become pre-fader, with the fader warning. 1 for an empty track or a null rack, 0

@@ -2,6 +2,8 @@
 
 #include <tbs/project/ClipWrite.h>
 
+#include <optional>
+
 #include "be/SequenceEditing.h"
 #include "frame/StaticConstants.h"
 #include "ml/AudioTransitionFactory.h"
@@ -75,22 +77,28 @@ int TranslateClipFades(const InterfaceRef<BE::IClipTrackItem>& item,
                        tbsdk::InterfacePtr<tbses::IEditAudioClip> clip) {
     auto trackItem = Query<BE::ITrackItem>(item);
     if (trackItem.IsEmpty() || !clip || !context) return 1;
+    return TranslateClipFadesOf(GetClipItemFacts(trackItem, context), context, std::move(clip));
+}
+
+int TranslateClipFadesOf(const ClipItemFacts& facts, const boost::intrusive_ptr<ReadTranslationContext>& context,
+                       tbsdk::InterfacePtr<tbses::IEditAudioClip> clip) {
+    if (facts.item.IsEmpty() || !clip || !context) return 1;
     const TrackFadeRecord record = context->trackFadeRecord;
-    int64_t start = GetTrackItemStartFrames(trackItem, context);
-    int64_t duration = GetTrackItemDurationFrames(trackItem, context);
+    int64_t start = facts.startFrames;
+    int64_t duration = facts.durationFrames;
     int result = 0;
-    if (auto lead = GetClipEdgeTransition(item, true); !lead.IsEmpty()) {
+    if (auto lead = GetClipEdgeTransition(facts.clipItem, true); !lead.IsEmpty()) {
         const int64_t d = start - record.leadingStart;
         start = record.leadingStart;
         duration += d;
         clip->SetStart(start);
         clip->SetDuration(duration);
-        clip->SetSourceOffset(GetSessionClipInPointFrames(trackItem, context) - d);
+        clip->SetSourceOffset(facts.inPointFrames - d);
         if (record.previousClipIndex != kNoPartner) clip->SetFadeInPartner(record.previousClipIndex);
         result = TranslateTransitionToFade(lead, record.leadingStart, record.leadingEnd, start,
                                            tbsdk::InterfacePtr<tbses::IEditFade>(clip->GetFadeIn()));
     }
-    if (auto trail = GetClipEdgeTransition(item, false); !trail.IsEmpty()) {
+    if (auto trail = GetClipEdgeTransition(facts.clipItem, false); !trail.IsEmpty()) {
         clip->SetDuration(record.trailingEnd - start);
         if (record.nextClipIndex != kNoPartner) clip->SetFadeOutPartner(record.nextClipIndex);
         result |= TranslateTransitionToFade(trail, record.trailingStart, record.trailingEnd, start,
@@ -103,23 +111,32 @@ void ClampCrossfadeToClipContent(const InterfaceRef<BE::ITrackItem>& transition,
                                  const InterfaceRef<BE::ITrackItem>& incoming,
                                  const boost::intrusive_ptr<ReadTranslationContext>& context, int64_t& start, int64_t& end) {
     if (transition.IsEmpty() || !context) return;
-    start = GetTrackItemStartFrames(transition, context);
-    end = GetTrackItemEndFrames(transition, context);
+    const auto facts = [&](const InterfaceRef<BE::ITrackItem>& item) {
+        return item.IsEmpty() ? std::optional<ClipItemFacts>() : GetClipItemFacts(item, context);
+    };
+    const auto out = facts(outgoing), in = facts(incoming);
+    ClampCrossfadeToContentOf(GetClipItemFacts(transition, context), out ? &*out : nullptr, in ? &*in : nullptr,
+                                context, start, end);
+}
+
+void ClampCrossfadeToContentOf(const ClipItemFacts& transition, const ClipItemFacts* outgoing,
+                                 const ClipItemFacts* incoming,
+                                 const boost::intrusive_ptr<ReadTranslationContext>& context, int64_t& start, int64_t& end) {
+    if (transition.item.IsEmpty() || !context) return;
+    start = transition.startFrames;
+    end = transition.endFrames;
     const auto trimmed = [&] { context->AddWarning(qelcore::config::Localizer::Get(kFadeTrimmedToClipContentLengthWarningKey)); };
-    if (!outgoing.IsEmpty() && start < GetTrackItemEndFrames(outgoing, context)) {
+    if (outgoing != nullptr && start < outgoing->endFrames) {
         // Where the outgoing clip's media content ends on the timeline.
-        const int64_t limit = GetTrackItemStartFrames(outgoing, context) -
-                              GetSessionClipInPointFrames(outgoing, context) +
-                              GetClipContentOutPointFrames(outgoing, context);
+        const int64_t limit = outgoing->startFrames - outgoing->inPointFrames + outgoing->contentOutPointFrames;
         if (limit < end) {
             trimmed();
             end = limit;
         }
     }
-    if (!incoming.IsEmpty() && GetTrackItemStartFrames(incoming, context) < end) {
+    if (incoming != nullptr && incoming->startFrames < end) {
         // Where the incoming clip's media content begins.
-        const int64_t limit =
-            GetTrackItemStartFrames(incoming, context) - GetSessionClipInPointFrames(incoming, context);
+        const int64_t limit = incoming->startFrames - incoming->inPointFrames;
         if (start < limit) {
             trimmed();
             start = limit;

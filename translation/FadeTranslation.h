@@ -10,6 +10,7 @@
 #include "qelmediatypes/TickTime.h"
 #include "tbsdk/InterfacePtr.h"
 #include "tbses/Session.h"
+#include "translation/ClipQueries.h"
 
 // Fades and crossfades between the back end's audio transitions at clip item edges and the
 // session clip's fade-in and fade-out. Read-side positions are session frames; a crossfade is
@@ -44,6 +45,13 @@ void ClampCrossfadeToClipContent(const InterfaceRef<BE::ITrackItem>& transition,
                                  const InterfaceRef<BE::ITrackItem>& incoming,
                                  const boost::intrusive_ptr<ReadTranslationContext>& context, int64_t& start, int64_t& end);
 
+/// TranslateClipFades and ClampCrossfadeToClipContent with the items' facts derived already;
+/// a null neighbour is an empty one.
+int TranslateClipFadesOf(const ClipItemFacts& facts, const boost::intrusive_ptr<ReadTranslationContext>& context,
+                       tbsdk::InterfacePtr<tbses::IEditAudioClip> clip);
+void ClampCrossfadeToContentOf(const ClipItemFacts& transition, const ClipItemFacts* outgoing,
+                                 const ClipItemFacts* incoming,
+                                 const boost::intrusive_ptr<ReadTranslationContext>& context, int64_t& start, int64_t& end);
 /// The clip's fade-in (`atStart`) or fade-out exists and is longer than 0 frames.
 bool HasSessionClipFade(tbses::IQueryAudioClip* clip, bool atStart);
 

@@ -68,10 +68,11 @@ int ReadVolumeLevelKeyframes(const InterfaceRef<BE::IComponent>& component,
     if (component.IsEmpty() || !target) return 1;
     if (IsComponentBypassed(component)) return 0;
     const float scale = GetVolumeLevelScale();
+    // The converters live only for this call: they hold the caller's context by reference.
     return TranslateFloatParamToLane(
         component->GetParamAt(kVolumeLevelParam), 0, context, target,
-        [context](const MF::Keyframe<float>& key) { return VolumeLevelToGain(context, key); },
-        [context, scale](const MF::Keyframe<float>& key) { return MapScaledKeyValue(scale, context, key); });
+        [&context](const MF::Keyframe<float>& key) { return VolumeLevelToGain(context, key); },
+        [&context, scale](const MF::Keyframe<float>& key) { return MapScaledKeyValue(scale, context, key); });
 }
 
 int WriteVolumeLevelKeyframes(tbses::IQueryAudioComponent* component,

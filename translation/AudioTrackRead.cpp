@@ -140,13 +140,13 @@ void CheckClipCrossfades(ItemFactsWindow& window, size_t count, size_t index,
     // An empty neighbour counts as none.
     if (previous != nullptr && previous->item.IsEmpty()) previous = nullptr;
     if (next != nullptr && next->item.IsEmpty()) next = nullptr;
-    if (auto lead = Query<BE::ITrackItem>(GetClipEdgeTransition(item.clipItem, true)); !lead.IsEmpty()) {
+    if (auto lead = Query<BE::ITrackItem>(item.leadingTransition); !lead.IsEmpty()) {
         const ClipItemFacts transition = window.Of(lead);
         ClampCrossfadeToContentOf(transition, previous, &item, context, record.leadingStart, record.leadingEnd);
         if (previous != nullptr && transition.startFrames < previous->endFrames)
             record.previousClipIndex = uint32_t(index - 1);
     }
-    if (auto trail = Query<BE::ITrackItem>(GetClipEdgeTransition(item.clipItem, false)); !trail.IsEmpty()) {
+    if (auto trail = Query<BE::ITrackItem>(item.trailingTransition); !trail.IsEmpty()) {
         const ClipItemFacts transition = window.Of(trail);
         ClampCrossfadeToContentOf(transition, &item, next, context, record.trailingStart, record.trailingEnd);
         if (next != nullptr && next->startFrames < transition.endFrames) record.nextClipIndex = uint32_t(index + 1);

@@ -8,6 +8,7 @@
 #include "rendering/SyntheticClipMedia.h"
 #include "translation/BackendAccess.h"
 #include "translation/ClipLabelColors.h"
+#include "translation/FadeTranslation.h"
 
 namespace tbs::project {
 
@@ -171,6 +172,10 @@ ClipItemFacts GetClipItemFacts(const InterfaceRef<BE::ITrackItem>& item,
     }
     facts.hasMediaPath = MediaPathOf(content, basis.importers, facts.mediaPath);
     facts.routing = RoutingOf(item, facts.clipItem, facts.clip, context, basis.nativeImporterProject);
+    if (!facts.clipItem.IsEmpty()) {
+        facts.leadingTransition = GetClipEdgeTransition(facts.clipItem, true);
+        facts.trailingTransition = GetClipEdgeTransition(facts.clipItem, false);
+    }
     return facts;
 }
 

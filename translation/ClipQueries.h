@@ -97,6 +97,9 @@ struct ClipItemFacts {
     UTF16String mediaPath;
     /// GetClipChannelRouting.
     ChannelRouting routing;
+    /// GetClipEdgeTransition at the start and at the end.
+    InterfaceRef<BE::ITransitionTrackItem> leadingTransition;
+    InterfaceRef<BE::ITransitionTrackItem> trailingTransition;
     /// The label is the project item's, not the clip's (the project's switch).
     bool labelOfProjectItem = false;
     /// The session file index of SessionFilePathOf, once a step resolved it (empty when the

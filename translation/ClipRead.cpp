@@ -132,7 +132,7 @@ int TranslateAudioClipTrackItemOf(const ClipItemFacts& facts, const boost::intru
     context->adjustmentsState.clear();
 
     tbsdk::InterfacePtr<tbses::IEditStretch> stretch(clip->GetStretch());
-    if (stretch) result |= TranslateClipSpeed(clipItem, context, stretch);
+    if (stretch) result |= TranslateClipSpeed(clipItem, facts.clip, facts.childClip, context, stretch);
 
     TranslateChannelSources(facts.routing, context, *clip);
 

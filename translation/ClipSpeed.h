@@ -32,5 +32,10 @@ inline constexpr const char* kMaximumStretchRatioWarningKey =
 int TranslateClipSpeed(const InterfaceRef<BE::IClipTrackItem>& item,
                        const boost::intrusive_ptr<ReadTranslationContext>& context,
                        tbsdk::InterfacePtr<tbses::IEditStretch>& stretch);
+/// TranslateClipSpeed with the item's clip and child clip read already.
+int TranslateClipSpeed(const InterfaceRef<BE::IClipTrackItem>& item, const InterfaceRef<BE::IClip>& clip,
+                       const InterfaceRef<BE::IChildClip>& childClip,
+                       const boost::intrusive_ptr<ReadTranslationContext>& context,
+                       tbsdk::InterfacePtr<tbses::IEditStretch>& stretch);
 
 }  // namespace tbs::project

@@ -87,7 +87,7 @@ int TranslateClipFadesOf(const ClipItemFacts& facts, const boost::intrusive_ptr<
     int64_t start = facts.startFrames;
     int64_t duration = facts.durationFrames;
     int result = 0;
-    if (auto lead = GetClipEdgeTransition(facts.clipItem, true); !lead.IsEmpty()) {
+    if (const auto& lead = facts.leadingTransition; !lead.IsEmpty()) {
         const int64_t d = start - record.leadingStart;
         start = record.leadingStart;
         duration += d;
@@ -98,7 +98,7 @@ int TranslateClipFadesOf(const ClipItemFacts& facts, const boost::intrusive_ptr<
         result = TranslateTransitionToFade(lead, record.leadingStart, record.leadingEnd, start,
                                            tbsdk::InterfacePtr<tbses::IEditFade>(clip->GetFadeIn()));
     }
-    if (auto trail = GetClipEdgeTransition(facts.clipItem, false); !trail.IsEmpty()) {
+    if (const auto& trail = facts.trailingTransition; !trail.IsEmpty()) {
         clip->SetDuration(record.trailingEnd - start);
         if (record.nextClipIndex != kNoPartner) clip->SetFadeOutPartner(record.nextClipIndex);
         result |= TranslateTransitionToFade(trail, record.trailingStart, record.trailingEnd, start,

@@ -15,6 +15,7 @@
 #include "be/Messages.h"
 #include "be/ProjectLoad.h"
 #include "be/Properties.h"
+#include "be/model/OfflineMediaJSON.h"
 #include "be/model/ProjectFile.h"
 #include "qelcore/Logging.h"
 #include "qelcore/ResultCodes.h"
@@ -547,6 +548,13 @@ TEST_F(BackendFileTest, RefusedFilesSayWhyAndLoadNothing) {
     // ("A") holds a video and an audio clip; sequence 1 ("Main") has audio items.
     auto music = [](json& d) -> json& { return d["root"]["items"][0]; };
     auto audioItem = [](json& d) -> json& { return d["sequences"][1]["groups"][0]["tracks"][0]["items"][0]; };
+    // The first media made offline, with a video and an audio stream.
+    auto offline = [](json& d) -> json& {
+        BE::MediaFactory::OfflineMediaInfo info;
+        info.videoStreams.emplace_back();
+        info.audioStreams.emplace_back().layout = qelmediatypes::CreateStereoChannelLayout();
+        return d["media"][0]["offline"] = BE::model::OfflineMediaToJSON(info);
+    };
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     std::string tooDeepText = BE::model::ProjectToJSON(*b.Impl());
     tooDeepText.replace(tooDeepText.find("\"postLoadSteps\": 3"), 18, "\"postLoadSteps\": " + deep);
@@ -598,6 +606,17 @@ TEST_F(BackendFileTest, RefusedFilesSayWhyAndLoadNothing) {
              d["sequences"][1]["groups"][0]["tracks"][0]["items"][1]["components"][0]["params"][1]["keyframes"][0]["time"] = 1.5;
          }),
          "\"time\" is not an integer"},
+        // Offline media keep their numbers checked too: a number beyond its field is refused, not cast.
+        {"offline last time 9.2e20", Edited(b, [&](json& d) { offline(d)["video"][0]["lastTime"] = 9.2e20; }),
+         "\"lastTime\" is not an integer"},
+        {"offline duration past 64 bits", Edited(b, [&](json& d) { offline(d)["duration"] = UINT64_MAX; }),
+         "\"duration\" is out of range"},
+        {"offline four-character code past 32 bits", Edited(b, [&](json& d) { offline(d)["video"][0]["fourCC"] = 1ull << 32; }),
+         "\"fourCC\" is out of range"},
+        {"offline frame rectangle 0.5", Edited(b, [&](json& d) { offline(d)["video"][0]["frameRect"][2] = 0.5; }),
+         "\"frameRect\" is not an integer"},
+        {"offline channel label -1", Edited(b, [&](json& d) { offline(d)["audio"][0]["layout"][0] = -1; }),
+         "\"layout\" is out of range"},
         {"unknown property type", Edited(b, [](json& d) { d["properties"]["T.Int"]["type"] = 99; }),
          "property \"T.Int\" of node"},
         {"property value not of its type", Edited(b, [](json& d) { d["properties"]["T.Int"]["value"] = "x"; }),

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "be/model/FileFields.h"
 #include "qelcore/BinaryEncoding.h"
 
 namespace BE::model {
@@ -18,10 +19,11 @@ json BytesToJSON(const std::array<uint8_t, N>& bytes) {
 }
 
 template <typename T, size_t N>
-std::array<T, N> ArrayFromJSON(const json& in) {
-    if (!in.is_array() || in.size() != N) throw std::runtime_error("offline media: array of the wrong size");
+std::array<T, N> ArrayFromJSON(const json& in, const char* key) {
+    const json& array = in.at(key);
+    if (!array.is_array() || array.size() != N) throw std::runtime_error("offline media: array of the wrong size");
     std::array<T, N> out{};
-    for (size_t i = 0; i < N; ++i) out[i] = in.at(i).get<T>();
+    for (size_t i = 0; i < N; ++i) out[i] = IntegerOf<T>(array.at(i), key);
     return out;
 }
 
@@ -38,7 +40,8 @@ MF::BinaryData Decode(const json& in) {
     return data;
 }
 
-TickTime TicksOf(const json& in, const char* key) { return TickTime(in.at(key).get<int64_t>()); }
+// Numbers are read checked: a fraction or a value outside its field is refused, never cast.
+TickTime TicksOf(const json& in, const char* key) { return TickTime(Integer<int64_t>(in, key)); }
 
 json LayoutJSON(const qelmediatypes::AudioChannelLayout& layout) {
     json out = json::array();
@@ -98,26 +101,26 @@ MediaFactory::OfflineMediaInfo OfflineMediaFromJSON(const json& in) {
         MediaFactory::OfflineMediaInfo::VideoStreamInfo s;
         s.frameDuration = TicksOf(v, "frameDuration");
         s.duration = TicksOf(v, "duration");
-        s.leadingBytes = ArrayFromJSON<uint8_t, 2>(v.at("leadingBytes"));
-        s.fourCC = v.at("fourCC").get<uint32_t>();
-        s.frameRect = ArrayFromJSON<int32_t, 4>(v.at("frameRect"));
-        const auto par = ArrayFromJSON<uint32_t, 2>(v.at("par"));
+        s.leadingBytes = ArrayFromJSON<uint8_t, 2>(v, "leadingBytes");
+        s.fourCC = Integer<uint32_t>(v, "fourCC");
+        s.frameRect = ArrayFromJSON<int32_t, 4>(v, "frameRect");
+        const auto par = ArrayFromJSON<uint32_t, 2>(v, "par");
         s.pixelAspectRatio = qelmediatypes::PixelAspectRatio(par[0], par[1]);
-        s.value = v.at("value").get<int32_t>();
-        const auto cs = ArrayFromJSON<int32_t, 3>(v.at("colorSpace"));
+        s.value = Integer<int32_t>(v, "value");
+        const auto cs = ArrayFromJSON<int32_t, 3>(v, "colorSpace");
         s.colorSpace = {cs[0], cs[1], cs[2]};
-        s.trailingBytes = ArrayFromJSON<uint8_t, 3>(v.at("trailingBytes"));
+        s.trailingBytes = ArrayFromJSON<uint8_t, 3>(v, "trailingBytes");
         s.lastTime = TicksOf(v, "lastTime");
         info.videoStreams.push_back(s);
     }
     for (const auto& a : in.at("audio")) {
         MediaFactory::OfflineMediaInfo::AudioStreamInfo s;
-        s.sampleDuration = a.at("sampleDuration").get<int64_t>();
+        s.sampleDuration = Integer<int64_t>(a, "sampleDuration");
         s.duration = TicksOf(a, "duration");
-        s.channelType = a.at("channelType").get<uint32_t>();
-        for (const auto& label : a.at("layout")) s.layout.push_back({label.get<uint32_t>()});
-        s.sampleFormat = a.at("sampleFormat").get<int32_t>();
-        s.value = a.at("value").get<int32_t>();
+        s.channelType = Integer<uint32_t>(a, "channelType");
+        for (const auto& label : a.at("layout")) s.layout.push_back({IntegerOf<uint32_t>(label, "layout")});
+        s.sampleFormat = Integer<int32_t>(a, "sampleFormat");
+        s.value = Integer<int32_t>(a, "value");
         info.audioStreams.push_back(std::move(s));
     }
     for (const auto& d : in.at("extraData")) info.extraData.push_back(Decode(d));
@@ -136,7 +139,7 @@ json ClipLoggingToJSON(const ClipLogging& logging) {
 
 ClipLogging ClipLoggingFromJSON(const json& in) {
     return {UTF8to16(in.at("name").get<std::string>()), UTF8to16(in.at("description").get<std::string>()),
-            in.at("mediaKind").get<int32_t>(), TicksOf(in, "timeBase")};
+            Integer<int32_t>(in, "mediaKind"), TicksOf(in, "timeBase")};
 }
 
 }  // namespace BE::model

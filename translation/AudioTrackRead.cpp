@@ -101,7 +101,7 @@ public:
         return slot.facts;
     }
     /// The facts of another item of the track, such as a transition, kept by the caller.
-    ClipItemFacts Of(const InterfaceRef<BE::ITrackItem>& item) const { return GetClipItemFacts(item, context_, basis_); }
+    ClipItemFacts Of(const InterfaceRef<BE::ITrackItem>& item) { return GetClipItemFacts(item, context_, basis_); }
 
 private:
     /// Clips of a track mostly play one file: the index of the path met last is kept.
@@ -123,7 +123,7 @@ private:
     };
     const std::vector<InterfaceRef<BE::ITrackItem>>& items_;
     const boost::intrusive_ptr<ReadTranslationContext>& context_;
-    const ClipFactsBasis basis_;
+    ClipFactsBasis basis_;
     std::array<Slot, 3> slots_;
     bool lastPathKnown_ = false;
     UTF16String lastPath_;

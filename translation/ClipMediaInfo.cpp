@@ -48,7 +48,7 @@ int CollectClipMediaInfo(const InterfaceRef<BE::ITrackGroup>& trackGroup, boost:
         entered = &at->first;
     };
 
-    const ClipFactsBasis basis = GetClipFactsBasis(context);
+    ClipFactsBasis basis = GetClipFactsBasis(context);
     for (const auto& track : trackGroup->GetTracks()) {
         auto clipTrack = Query<BE::IClipTrack>(track);
         for (const auto& item : clipTrack.CheckedGet()->GetTrackItems()) {

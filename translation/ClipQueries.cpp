@@ -1,6 +1,8 @@
 #include "translation/ClipQueries.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 #include <boost/container/small_vector.hpp>
 
@@ -30,17 +32,24 @@ bool SameObject(const InterfaceRef<BE::IContent>& a, const InterfaceRef<BE::ICon
     return !a.IsEmpty() && !b.IsEmpty() && a.GetShared() == b.GetShared();
 }
 
+/// The position of the master clip's first audio clip whose content is the source; none
+/// when no audio clip plays it.
+std::optional<size_t> SourcePosition(const InterfaceRef<BE::IMasterClip>& masterClip,
+                                     const InterfaceRef<BE::IContent>& source) {
+    const size_t count = masterClip->GetClipCount(BE::kMediaType_Audio);
+    for (size_t u = 0; u < count; ++u) {
+        auto clip = masterClip->GetClip(BE::kMediaType_Audio, u);
+        if (!clip.IsEmpty() && SameObject(clip->GetContent(), source)) return u;
+    }
+    return std::nullopt;
+}
+
 /// The source channel counted over the master clip's audio clips: the first audio clip whose
 /// content is the source's adds its position.
 uint64_t InMasterClipNumbering(const InterfaceRef<BE::IMasterClip>& masterClip,
                                const InterfaceRef<BE::IContent>& source, uint64_t index) {
     if (source.IsEmpty()) return index;
-    const size_t count = masterClip->GetClipCount(BE::kMediaType_Audio);
-    for (size_t u = 0; u < count; ++u) {
-        auto clip = masterClip->GetClip(BE::kMediaType_Audio, u);
-        if (!clip.IsEmpty() && SameObject(clip->GetContent(), source)) return index + u;
-    }
-    return index;
+    return index + SourcePosition(masterClip, source).value_or(0);
 }
 
 /// GetTrackItemFrameRate once the item's clip is known.
@@ -65,25 +74,56 @@ bool FrameUnitOf(const InterfaceRef<BE::ITrackItem>& item, qelmediatypes::FrameR
     return true;
 }
 
-/// GetTrackItemMediaPath once the item's content is known.
-bool MediaPathOf(const InterfaceRef<BE::IContent>& content, const InterfaceRef<ML::IImporterFactory>& importers,
-                 UTF16String& path) {
-    if (content.IsEmpty() || !Query<BE::ISequenceContent>(content).IsEmpty()) return false;
+/// The content's media; empty for a nested sequence or content without media.
+InterfaceRef<BE::IMedia> MediaOf(const InterfaceRef<BE::IContent>& content) {
+    if (content.IsEmpty() || !Query<BE::ISequenceContent>(content).IsEmpty()) return {};
     auto mediaContent = Query<BE::IMediaContent>(content);
-    const auto media = mediaContent.IsEmpty() ? InterfaceRef<BE::IMedia>() : mediaContent->GetMedia();
+    return mediaContent.IsEmpty() ? InterfaceRef<BE::IMedia>() : mediaContent->GetMedia();
+}
+
+/// GetTrackItemMediaPath once the item's content is known.
+bool MediaPathOf(const InterfaceRef<BE::IContent>& content, UTF16String& path) {
+    const auto media = MediaOf(content);
     if (media.IsEmpty()) return false;
     UTF16String found = media->GetPath();
-    if (IsSyntheticMediaPath(found, importers)) return false;
+    if (IsSyntheticMediaPath(found, {})) return false;
     path = std::move(found);
     return !path.empty();
 }
 
+/// MediaPathOf, asking the media only when it is not the one met last.
+bool MediaPathOf(const InterfaceRef<BE::IContent>& content, ClipFactsBasis& basis, UTF16String& path) {
+    const auto media = MediaOf(content);
+    if (media.IsEmpty()) return false;
+    if (basis.lastMedia.GetObject() != media.GetObject()) {
+        basis.lastMedia = media;
+        basis.lastMediaPath = media->GetPath();
+        basis.lastMediaSynthetic = IsSyntheticMediaPath(basis.lastMediaPath, basis.importers);
+    }
+    if (basis.lastMediaSynthetic) return false;
+    path = basis.lastMediaPath;
+    return !path.empty();
+}
+
+/// InMasterClipNumbering, searching the master clip only for a source not met last.
+uint64_t InMasterClipNumbering(const InterfaceRef<BE::IMasterClip>& masterClip,
+                               const InterfaceRef<BE::IContent>& source, uint64_t index, ClipFactsBasis& basis) {
+    if (source.IsEmpty()) return index;
+    if (basis.lastMasterClip.GetObject() != masterClip.GetObject() ||
+        basis.lastSource.GetObject() != source.GetObject()) {
+        basis.lastMasterClip = masterClip;
+        basis.lastSource = source;
+        basis.lastSourcePosition = SourcePosition(masterClip, source);
+    }
+    return index + basis.lastSourcePosition.value_or(0);
+}
+
 /// Calls `visit(output, source)` for each routed channel of the clip in rising output order,
 /// as GetClipChannelRouting counts them, once the item's clip item and clip are known.
-template <typename Visit>
+template <typename Numbering, typename Visit>
 void ForEachRoute(const InterfaceRef<BE::ITrackItem>& item, const InterfaceRef<BE::IClipTrackItem>& clipItem,
                   const InterfaceRef<BE::IClip>& clip, const boost::intrusive_ptr<ReadTranslationContext>& context,
-                  bool nativeImporterProject, Visit&& visit) {
+                  bool nativeImporterProject, Numbering&& numbering, Visit&& visit) {
     if (item.IsEmpty() || clipItem.IsEmpty()) return;
     auto masterClip = BE::TrackItemUtils::GetMasterClip(item);
     auto audioClip = Query<BE::IAudioClip>(clip);
@@ -100,18 +140,28 @@ void ForEachRoute(const InterfaceRef<BE::ITrackItem>& item, const InterfaceRef<B
         uint64_t index = BE::IAudioClip::kUnroutedChannel;
         audioClip->GetChannelSource(c, source, index);
         if (index == BE::IAudioClip::kUnroutedChannel) continue;
-        visit(c, static_cast<uint32_t>(InMasterClipNumbering(masterClip, source, index)));
+        visit(c, static_cast<uint32_t>(numbering(masterClip, source, index)));
     }
 }
 
+template <typename Numbering>
 ChannelRouting RoutingOf(const InterfaceRef<BE::ITrackItem>& item, const InterfaceRef<BE::IClipTrackItem>& clipItem,
                          const InterfaceRef<BE::IClip>& clip, const boost::intrusive_ptr<ReadTranslationContext>& context,
-                         bool nativeImporterProject) {
+                         bool nativeImporterProject, Numbering&& numbering) {
     ChannelRouting routing;
     // Outputs come in rising order: each entry goes at the end.
-    ForEachRoute(item, clipItem, clip, context, nativeImporterProject,
+    ForEachRoute(item, clipItem, clip, context, nativeImporterProject, numbering,
                  [&](uint32_t output, uint32_t source) { routing.emplace_hint(routing.end(), output, source); });
     return routing;
+}
+
+/// The numbering of InMasterClipNumbering, searching afresh or through the step's basis.
+constexpr auto kPlainNumbering = [](const InterfaceRef<BE::IMasterClip>& masterClip,
+                                    const InterfaceRef<BE::IContent>& source,
+                                    uint64_t index) { return InMasterClipNumbering(masterClip, source, index); };
+auto NumberingThrough(ClipFactsBasis& basis) {
+    return [&basis](const InterfaceRef<BE::IMasterClip>& masterClip, const InterfaceRef<BE::IContent>& source,
+                    uint64_t index) { return InMasterClipNumbering(masterClip, source, index, basis); };
 }
 
 /// The links from an item to its clip's content; empty from the first one missing.
@@ -135,18 +185,22 @@ ItemLinks LinksOf(const InterfaceRef<BE::ITrackItem>& item) {
 }  // namespace
 
 ClipFactsBasis GetClipFactsBasis(const boost::intrusive_ptr<ReadTranslationContext>& context) {
-    return {context && IsZQTProject(context->project),
-            context && UseProjectItemOrMasterClipProperties(context->project), GetImporterRegistry()};
+    ClipFactsBasis basis;
+    basis.nativeImporterProject = context && IsZQTProject(context->project);
+    basis.labelsOfProjectItems = context && UseProjectItemOrMasterClipProperties(context->project);
+    basis.importers = GetImporterRegistry();
+    return basis;
 }
 
 ClipItemFacts GetClipItemFacts(const InterfaceRef<BE::ITrackItem>& item,
                                const boost::intrusive_ptr<ReadTranslationContext>& context) {
-    return GetClipItemFacts(item, context, GetClipFactsBasis(context));
+    auto basis = GetClipFactsBasis(context);
+    return GetClipItemFacts(item, context, basis);
 }
 
 ClipItemFacts GetClipItemFacts(const InterfaceRef<BE::ITrackItem>& item,
                                const boost::intrusive_ptr<ReadTranslationContext>& context,
-                               const ClipFactsBasis& basis) {
+                               ClipFactsBasis& basis) {
     ClipItemFacts facts;
     facts.item = item;
     facts.labelOfProjectItem = basis.labelsOfProjectItems;
@@ -170,8 +224,9 @@ ClipItemFacts GetClipItemFacts(const InterfaceRef<BE::ITrackItem>& item,
         if (auto rendered = context->renderedInPoints.find(item); rendered != context->renderedInPoints.end())
             facts.inPointFrames = rendered->second.ToFrame64(unit);
     }
-    facts.hasMediaPath = MediaPathOf(content, basis.importers, facts.mediaPath);
-    facts.routing = RoutingOf(item, facts.clipItem, facts.clip, context, basis.nativeImporterProject);
+    facts.hasMediaPath = MediaPathOf(content, basis, facts.mediaPath);
+    facts.routing =
+        RoutingOf(item, facts.clipItem, facts.clip, context, basis.nativeImporterProject, NumberingThrough(basis));
     if (!facts.clipItem.IsEmpty()) {
         facts.leadingTransition = GetClipEdgeTransition(facts.clipItem, true);
         facts.trailingTransition = GetClipEdgeTransition(facts.clipItem, false);
@@ -181,13 +236,13 @@ ClipItemFacts GetClipItemFacts(const InterfaceRef<BE::ITrackItem>& item,
 
 ClipMediaFacts GetClipMediaFacts(const InterfaceRef<BE::ITrackItem>& item,
                                  const boost::intrusive_ptr<ReadTranslationContext>& context,
-                                 const ClipFactsBasis& basis) {
+                                 ClipFactsBasis& basis) {
     ClipMediaFacts facts;
     auto links = LinksOf(item);
-    facts.hasMediaPath = MediaPathOf(links.content, basis.importers, facts.mediaPath);
+    facts.hasMediaPath = MediaPathOf(links.content, basis, facts.mediaPath);
     // The sources seen so far, on the stack for the usual few channels.
     boost::container::small_vector<uint32_t, 8> sources;
-    ForEachRoute(item, links.clipItem, links.clip, context, basis.nativeImporterProject,
+    ForEachRoute(item, links.clipItem, links.clip, context, basis.nativeImporterProject, NumberingThrough(basis),
                  [&](uint32_t, uint32_t source) {
                      if (std::find(sources.begin(), sources.end(), source) != sources.end()) facts.uniqueRouting = false;
                      sources.push_back(source);
@@ -234,7 +289,7 @@ bool QueryClipContentFlag(const InterfaceRef<BE::ITrackItem>& item) {
 
 bool GetTrackItemMediaPath(const InterfaceRef<BE::ITrackItem>& item, UTF16String& path) {
     InterfaceRef<BE::IContent> content;
-    return GetTrackItemContent(item, content) && MediaPathOf(content, {}, path);
+    return GetTrackItemContent(item, content) && MediaPathOf(content, path);
 }
 
 bool IsFileBasedClip(const InterfaceRef<BE::ITrackItem>& item) {
@@ -253,15 +308,15 @@ bool IsTimeRemapped(const InterfaceRef<BE::IClip>& clip) {
 ChannelRouting GetClipChannelRouting(const InterfaceRef<BE::ITrackItem>& item,
                                      const boost::intrusive_ptr<ReadTranslationContext>& context) {
     return RoutingOf(item, Query<BE::IClipTrackItem>(item), GetClip(item), context,
-                     context && IsZQTProject(context->project));
+                     context && IsZQTProject(context->project), kPlainNumbering);
 }
 
 bool HasUniqueChannelRouting(const InterfaceRef<BE::ITrackItem>& item,
                              const boost::intrusive_ptr<ReadTranslationContext>& context) {
-    std::vector<uint32_t> sources;
-    for (const auto& [output, source] : GetClipChannelRouting(item, context)) sources.push_back(source);
-    std::sort(sources.begin(), sources.end());
-    return std::adjacent_find(sources.begin(), sources.end()) == sources.end();
+    std::set<uint32_t> sources;
+    for (const auto& [output, source] : GetClipChannelRouting(item, context))
+        if (!sources.insert(source).second) return false;
+    return true;
 }
 
 bool RoutingUsesAnyChannel(const std::vector<uint32_t>& channels, const ChannelRouting& routing) {

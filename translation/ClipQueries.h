@@ -108,8 +108,9 @@ struct ClipItemFacts {
     std::optional<uint32_t> fileIndex;
 };
 
-/// What the facts of every item of one read step share, asked once for the step: the project
-/// and the media layer do not change while a read runs.
+/// What the facts of every item of one read step share, asked once for the step (the project,
+/// the media layer and the back end do not change while a step runs), and what the last item
+/// met answered, which the next item of a track mostly repeats.
 struct ClipFactsBasis {
     /// The project is of the native importer (IsZQTProject): each routing is the identity.
     bool nativeImporterProject = false;
@@ -117,6 +118,15 @@ struct ClipFactsBasis {
     bool labelsOfProjectItems = false;
     /// The media layer's importer registry, for the synthetic media test.
     InterfaceRef<ML::IImporterFactory> importers;
+    /// The media met last, its path and whether that is synthetic media.
+    InterfaceRef<BE::IMedia> lastMedia;
+    UTF16String lastMediaPath;
+    bool lastMediaSynthetic = false;
+    /// The master clip and source content met last, and the source's first audio clip there
+    /// (none when no audio clip plays it).
+    InterfaceRef<BE::IMasterClip> lastMasterClip;
+    InterfaceRef<BE::IContent> lastSource;
+    std::optional<size_t> lastSourcePosition;
 };
 ClipFactsBasis GetClipFactsBasis(const boost::intrusive_ptr<ReadTranslationContext>& context);
 
@@ -125,7 +135,7 @@ ClipItemFacts GetClipItemFacts(const InterfaceRef<BE::ITrackItem>& item,
                                const boost::intrusive_ptr<ReadTranslationContext>& context);
 ClipItemFacts GetClipItemFacts(const InterfaceRef<BE::ITrackItem>& item,
                                const boost::intrusive_ptr<ReadTranslationContext>& context,
-                               const ClipFactsBasis& basis);
+                               ClipFactsBasis& basis);
 
 /// What the media step asks of one track item, derived once: its media path and whether its
 /// routing takes a source channel twice.
@@ -140,7 +150,7 @@ struct ClipMediaFacts {
 };
 ClipMediaFacts GetClipMediaFacts(const InterfaceRef<BE::ITrackItem>& item,
                                  const boost::intrusive_ptr<ReadTranslationContext>& context,
-                                 const ClipFactsBasis& basis);
+                                 ClipFactsBasis& basis);
 
 /// The child clip's name, empty without one.
 UTF16String ClipNameOf(const InterfaceRef<BE::IChildClip>& childClip);

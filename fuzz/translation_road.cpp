@@ -81,8 +81,9 @@ std::string SessionPacket(tbses::MemorySession& session) {
 
 /// Whether the write answers a failure that the steps prescribe for this session: an output to
 /// a plain audio track (or to itself) is refused by the back end and stops the outputs; an audio
-/// clip whose master clip (found by media path alone) has no audio, or whose master-clip range
-/// came out empty (a zero length, or an overlap that covers it), gives no selection to place; a
+/// clip of no length (as a clip without frame rate reads), or whose master clip (found by media
+/// path alone) has no audio, or whose master-clip range an overlap covers, gives no selection to
+/// place, or one whose fades the editor refuses; a
 /// crossfade towards a clip the session does not hold (the read makes no clip whose routing uses
 /// none of its track's channels, yet keeps its partner) is refused by the editor. Each ends its
 /// track with 1.
@@ -101,6 +102,7 @@ bool PrescribedWriteFailure(tbses::MemorySession& session, const tbs::project::M
         std::set<int64_t> indices;
         for (uint32_t c = 0; c < track->GetClipCount(); ++c)
             if (auto clip = tbsdk::Hold(track->GetClip(c))) {
+                if (clip->GetDuration() <= 0) return true;
                 indices.insert(clip->GetIndex());
                 audioFiles.insert(clip->GetFileIndex());
             }

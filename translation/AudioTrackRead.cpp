@@ -100,8 +100,14 @@ public:
         }
         return slot.facts;
     }
-    /// The facts of another item of the track, such as a transition, kept by the caller.
-    ClipItemFacts Of(const InterfaceRef<BE::ITrackItem>& item) { return GetClipItemFacts(item, context_, basis_); }
+    /// The frames of a transition; a crossfade's is asked by both its clips, one after the other.
+    const TrackItemFrames& FramesOf(const InterfaceRef<BE::ITrackItem>& transition) {
+        if (lastTransition_.GetObject() != transition.GetObject()) {
+            lastTransition_ = transition;
+            lastTransitionFrames_ = GetTrackItemFrames(transition, context_);
+        }
+        return lastTransitionFrames_;
+    }
 
 private:
     /// Clips of a track mostly play one file: the index of the path met last is kept.
@@ -125,6 +131,8 @@ private:
     const boost::intrusive_ptr<ReadTranslationContext>& context_;
     ClipFactsBasis basis_;
     std::array<Slot, 3> slots_;
+    InterfaceRef<BE::ITrackItem> lastTransition_;
+    TrackItemFrames lastTransitionFrames_;
     bool lastPathKnown_ = false;
     UTF16String lastPath_;
     std::optional<uint32_t> lastIndex_;
@@ -141,15 +149,15 @@ void CheckClipCrossfades(ItemFactsWindow& window, size_t count, size_t index,
     if (previous != nullptr && previous->item.IsEmpty()) previous = nullptr;
     if (next != nullptr && next->item.IsEmpty()) next = nullptr;
     if (auto lead = Query<BE::ITrackItem>(item.leadingTransition); !lead.IsEmpty()) {
-        const ClipItemFacts transition = window.Of(lead);
+        const TrackItemFrames transition = window.FramesOf(lead);
         ClampCrossfadeToContentOf(transition, previous, &item, context, record.leadingStart, record.leadingEnd);
-        if (previous != nullptr && transition.startFrames < previous->endFrames)
+        if (previous != nullptr && transition.start < previous->endFrames)
             record.previousClipIndex = uint32_t(index - 1);
     }
     if (auto trail = Query<BE::ITrackItem>(item.trailingTransition); !trail.IsEmpty()) {
-        const ClipItemFacts transition = window.Of(trail);
+        const TrackItemFrames transition = window.FramesOf(trail);
         ClampCrossfadeToContentOf(transition, &item, next, context, record.trailingStart, record.trailingEnd);
-        if (next != nullptr && next->startFrames < transition.endFrames) record.nextClipIndex = uint32_t(index + 1);
+        if (next != nullptr && next->startFrames < transition.end) record.nextClipIndex = uint32_t(index + 1);
     }
 }
 

@@ -339,6 +339,13 @@ int64_t TicksToTrackItemFrames(TickTime ticks, const InterfaceRef<BE::ITrackItem
     return ticks.ToFrame64(unit);
 }
 
+TrackItemFrames GetTrackItemFrames(const InterfaceRef<BE::ITrackItem>& item,
+                                   const boost::intrusive_ptr<TranslationContext>& context) {
+    TickTime unit;
+    if (!FrameUnitOf(item, GetTrackItemFrameRate(item, context), context, unit)) return {};
+    return {item->GetStart().ToFrame64(unit), item->GetEnd().ToFrame64(unit)};
+}
+
 int64_t GetTrackItemStartFrames(const InterfaceRef<BE::ITrackItem>& item,
                                 const boost::intrusive_ptr<TranslationContext>& context) {
     return item.IsEmpty() ? 0 : TicksToTrackItemFrames(item->GetStart(), item, context);

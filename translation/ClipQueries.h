@@ -76,6 +76,14 @@ int64_t GetSessionClipInPointFrames(const InterfaceRef<BE::ITrackItem>& item,
 int64_t GetClipContentOutPointFrames(const InterfaceRef<BE::ITrackItem>& item,
                                      const boost::intrusive_ptr<TranslationContext>& context);
 
+/// GetTrackItemStartFrames and GetTrackItemEndFrames of one item, its rate derived once.
+struct TrackItemFrames {
+    int64_t start = 0;
+    int64_t end = 0;
+};
+TrackItemFrames GetTrackItemFrames(const InterfaceRef<BE::ITrackItem>& item,
+                                   const boost::intrusive_ptr<TranslationContext>& context);
+
 /// What the read asks of one track item, derived once and handed to its steps: each field
 /// holds what the query it stands for answers for the item at the time it was made (the
 /// routing after rendering differs from the routing before it).

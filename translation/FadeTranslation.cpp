@@ -115,16 +115,16 @@ void ClampCrossfadeToClipContent(const InterfaceRef<BE::ITrackItem>& transition,
         return item.IsEmpty() ? std::optional<ClipItemFacts>() : GetClipItemFacts(item, context);
     };
     const auto out = facts(outgoing), in = facts(incoming);
-    ClampCrossfadeToContentOf(GetClipItemFacts(transition, context), out ? &*out : nullptr, in ? &*in : nullptr,
-                                context, start, end);
+    ClampCrossfadeToContentOf(GetTrackItemFrames(transition, context), out ? &*out : nullptr, in ? &*in : nullptr,
+                              context, start, end);
 }
 
-void ClampCrossfadeToContentOf(const ClipItemFacts& transition, const ClipItemFacts* outgoing,
-                                 const ClipItemFacts* incoming,
-                                 const boost::intrusive_ptr<ReadTranslationContext>& context, int64_t& start, int64_t& end) {
-    if (transition.item.IsEmpty() || !context) return;
-    start = transition.startFrames;
-    end = transition.endFrames;
+void ClampCrossfadeToContentOf(const TrackItemFrames& transition, const ClipItemFacts* outgoing,
+                               const ClipItemFacts* incoming, const boost::intrusive_ptr<ReadTranslationContext>& context,
+                               int64_t& start, int64_t& end) {
+    if (!context) return;
+    start = transition.start;
+    end = transition.end;
     const auto trimmed = [&] { context->AddWarning(qelcore::config::Localizer::Get(kFadeTrimmedToClipContentLengthWarningKey)); };
     if (outgoing != nullptr && start < outgoing->endFrames) {
         // Where the outgoing clip's media content ends on the timeline.

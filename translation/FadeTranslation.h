@@ -49,9 +49,9 @@ void ClampCrossfadeToClipContent(const InterfaceRef<BE::ITrackItem>& transition,
 /// a null neighbour is an empty one.
 int TranslateClipFadesOf(const ClipItemFacts& facts, const boost::intrusive_ptr<ReadTranslationContext>& context,
                        tbsdk::InterfacePtr<tbses::IEditAudioClip> clip);
-void ClampCrossfadeToContentOf(const ClipItemFacts& transition, const ClipItemFacts* outgoing,
-                                 const ClipItemFacts* incoming,
-                                 const boost::intrusive_ptr<ReadTranslationContext>& context, int64_t& start, int64_t& end);
+void ClampCrossfadeToContentOf(const TrackItemFrames& transition, const ClipItemFacts* outgoing,
+                               const ClipItemFacts* incoming, const boost::intrusive_ptr<ReadTranslationContext>& context,
+                               int64_t& start, int64_t& end);
 /// The clip's fade-in (`atStart`) or fade-out exists and is longer than 0 frames.
 bool HasSessionClipFade(tbses::IQueryAudioClip* clip, bool atStart);
 

@@ -79,14 +79,13 @@ std::string SessionPacket(tbses::MemorySession& session) {
     return qelcore::string::UTF16to8(std::u16string(text->GetData(), text->GetLength()));
 }
 
-/// Whether the write answers a failure that the steps prescribe for this session: an output to
-/// a plain audio track (or to itself) is refused by the back end and stops the outputs; an audio
-/// clip of no length (as a clip without frame rate reads), or whose master clip (found by media
-/// path alone) has no audio, or whose master-clip range an overlap covers, gives no selection to
-/// place, or one whose fades the editor refuses; a
-/// crossfade towards a clip the session does not hold (the read makes no clip whose routing uses
-/// none of its track's channels, yet keeps its partner) is refused by the editor. Each ends its
-/// track with 1.
+/// Whether the write answers a failure that the steps prescribe for this session, each ending
+/// its track with 1: an output to a plain audio track (or to itself), which the back end refuses;
+/// an audio clip of no length, or whose master clip (found by media path alone) has no audio or
+/// no audio channel, or whose master-clip range an overlap covers, which gives no selection to
+/// place (or one whose fades the editor refuses); a crossfade towards a clip the session does not
+/// hold (the read makes no clip whose routing uses none of its track's channels, yet keeps its
+/// partner), which the editor refuses.
 bool PrescribedWriteFailure(tbses::MemorySession& session, const tbs::project::MasterClipMap& clips) {
     auto query = session.Query();
     std::map<uint32_t, uint32_t> kinds;  // session track id → kind
@@ -115,6 +114,7 @@ bool PrescribedWriteFailure(tbses::MemorySession& session, const tbs::project::M
         if (!audioFiles.count(id)) continue;
         const auto clip = master.IsEmpty() ? BE::InterfaceRef<BE::IClip>() : master->GetClip(BE::kMediaType_Audio);
         if (clip.IsEmpty() || clip->GetOutPoint() <= clip->GetInPoint()) return true;
+        if (const auto audio = Query<BE::IAudioClip>(clip); audio.IsEmpty() || audio->GetChannelCount() == 0) return true;
     }
     return false;
 }

@@ -70,7 +70,10 @@ qelmediatypes::FrameRate FrameRateOf(const InterfaceRef<BE::ITrackItem>& item, c
 bool FrameUnitOf(const InterfaceRef<BE::ITrackItem>& item, qelmediatypes::FrameRate rate,
                  const boost::intrusive_ptr<TranslationContext>& context, TickTime& unit) {
     if (item.IsEmpty() || !context || !HasFrameRate(*context)) return false;
-    unit = item->GetMediaType() == BE::kMediaType_Video && !rate.IsUnset() ? TickTime(context->ticksPerFrame) : rate;
+    const bool video = item->GetMediaType() == BE::kMediaType_Video;
+    // An audio item without a rate (a loaded clip may have none) still lies on the sequence's
+    // sample frames: counting at the unset rate would put every one of its times at frame 0.
+    unit = (video && !rate.IsUnset()) || (!video && rate.IsUnset()) ? TickTime(context->ticksPerFrame) : rate;
     return true;
 }
 

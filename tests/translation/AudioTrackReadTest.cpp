@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <array>
 
 #include <functional>
 #include <map>
@@ -598,6 +599,33 @@ TEST(AudioTrackRead, CrossfadedClipsShareTheirFades) {
     EXPECT_EQ(clips[1]->start, 9 * 48000);
     EXPECT_EQ(clips[1]->fadeIn->start, 0);
     EXPECT_EQ(clips[1]->fadeIn->end, 2 * 48000);
+}
+
+// A loaded clip may carry no frame rate; its times still lie on the sequence's sample frames, so
+// either partner of a crossfade keeps its place, its length and its partner.
+TEST(AudioTrackRead, ACrossfadedClipWithoutFrameRateKeepsItsTimesAndPartner) {
+    for (size_t unsetClip : {0u, 1u}) {
+        SCOPED_TRACE(unsetClip);
+        ProjectBuilder builder;
+        builder.MediaClip(u"A", 30);
+        auto sequence =
+            builder.Sequence(u"S")
+                .Rates(qelmediatypes::TickTime::kTicksPerSecond / 25, tbs::testsupport::kTicksPerFrame48k)
+                .AudioTrack(u"A1", {{u"A", 2, 10}, {u"B", 10, 20, 5}})
+                .Crossfade(0, 0, "Constant Power", 9, 11);
+        sequence.Item(0, unsetClip)->childClip->clip->frameRate = qelmediatypes::kTime_Unset;
+        tbses::MemorySession session;
+        ASSERT_EQ(Read(sequence, session, tbs::testsupport::ReadContext48k()), 0);
+        const auto& clips = session.FindTrack(1)->clips;
+        ASSERT_EQ(clips.size(), 2u);
+        EXPECT_EQ(clips[0]->fadeOutPartner, 1);
+        EXPECT_EQ(clips[1]->fadeInPartner, 0);
+        // A runs from 2 s to the crossfade's end at 11 s; B starts at 9 s, 1 s before its in point.
+        EXPECT_EQ((std::array<int64_t, 3>{clips[0]->start, clips[0]->duration, clips[0]->sourceOffset}),
+                  (std::array<int64_t, 3>{2 * 48000, 9 * 48000, 0}));
+        EXPECT_EQ((std::array<int64_t, 3>{clips[1]->start, clips[1]->duration, clips[1]->sourceOffset}),
+                  (std::array<int64_t, 3>{9 * 48000, 11 * 48000, 4 * 48000}));
+    }
 }
 
 TEST(AudioTrackRead, AbortMidTrackStopsTheWalk) {

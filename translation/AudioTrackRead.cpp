@@ -269,6 +269,9 @@ int TranslateClipTrackItems(const InterfaceRef<BE::IClipTrack>& clipTrack,
     const auto progress = context->progress;
     ScopedProgressPhase phase(progress, 1, items.size());
     ItemFactsWindow window(items, context);
+    // Every channel of the back-end track: a clip that feeds none of them has no session track.
+    std::vector<uint32_t> allChannels(GetAudioTrackChannelCount(Query<BE::IAudioTrack>(clipTrack)));
+    for (uint32_t c = 0; c < allChannels.size(); ++c) allChannels[c] = c;
     int result = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         const ClipItemFacts& facts = window.At(i);
@@ -283,6 +286,9 @@ int TranslateClipTrackItems(const InterfaceRef<BE::IClipTrack>& clipTrack,
                 result = TranslateAudioClipTrackItemOf(facts, context, clip);
                 clip->SetFlag(trackSwitch);
             }
+        } else if (!RoutingUsesAnyChannel(allChannels, facts.routing)) {
+            context->AddWarning(qelcore::config::LocalizeAndReplace(kClipFeedsNoTrackChannelWarningKey,
+                                                                    ClipNameOf(facts.childClip)));
         }
         // The position within the phase, not a step count.
         if (!progress.IsEmpty() && progress->UpdateProgress(i + 1)) return kTranslationAborted;

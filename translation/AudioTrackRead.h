@@ -19,6 +19,11 @@ namespace tbs::project {
 /// The result bit of a walk stopped by its progress.
 inline constexpr int kTranslationAborted = 8;
 
+/// Warns of a clip item left out because its routing feeds none of its track's channels.
+inline constexpr const char* kClipFeedsNoTrackChannelWarningKey =
+    "$$$/KdProjNative/Translation/ClipTranslation/WarningClipFeedsNoTrackChannel=Clip @0 was not carried over: its "
+    "channel routing feeds none of its track's channels.";
+
 /// Translates the group's audio tracks into the session. 0 when done, also for an empty group
 /// reference or session; 8 when the progress stopped it; otherwise the first track's non-zero
 /// result, after which no later track is made and nothing is routed.

@@ -555,7 +555,8 @@ TEST(AudioTrackRead, ClipsGoToTheSessionTracksOfTheChannelsTheyFeed) {
             .ChannelSources(0, 2, {-1, -1});
     sequence.AudioTrackImpl(0)->switchOn = false;
     tbses::MemorySession session;
-    ASSERT_EQ(Read(sequence, session, tbs::testsupport::ReadContext48k()), 0);
+    auto context = tbs::testsupport::ReadContext48k();
+    ASSERT_EQ(Read(sequence, session, context), 0);
     EXPECT_EQ(ClipIndices(*session.FindTrack(1)), (std::vector<uint32_t>{0}));
     EXPECT_EQ(ClipIndices(*session.FindTrack(2)), (std::vector<uint32_t>{0, 1}));
     EXPECT_TRUE(session.FindTrack(3)->clips.empty());
@@ -565,6 +566,11 @@ TEST(AudioTrackRead, ClipsGoToTheSessionTracksOfTheChannelsTheyFeed) {
     EXPECT_EQ(Text(b.GetName()), u"B");
     EXPECT_EQ(b.start, 48000);
     EXPECT_EQ(b.duration, 48000);
+    // C feeds no channel at all and is lost, with one warning; B only misses some tracks.
+    const std::u16string lostC = u"Clip C was not carried over: its channel routing feeds none of its track's channels.";
+    EXPECT_EQ(context->warnings.count(lostC), 1u);
+    for (const auto& warning : context->warnings)
+        EXPECT_EQ(warning.find(u"Clip B"), std::u16string::npos) << qelcore::string::UTF16to8(warning);
 }
 
 // A clip that fails ends its track's clips: the clips before it and the failed one are in the

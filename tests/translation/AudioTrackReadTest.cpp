@@ -585,14 +585,18 @@ TEST(AudioTrackRead, AFailedClipEndsItsTracksClips) {
     EXPECT_EQ(ClipIndices(*session.FindTrack(1)), (std::vector<uint32_t>{0, 1}));
 }
 
+/// A from `aStart` to 10 s and B from 10 s to 20 s (in point 5 s), crossfaded from 9 s to 11 s.
+auto CrossfadedPair(ProjectBuilder& builder, double aStart) {
+    builder.MediaClip(u"A", 30);
+    return builder.Sequence(u"S")
+        .Rates(qelmediatypes::TickTime::kTicksPerSecond / 25, tbs::testsupport::kTicksPerFrame48k)
+        .AudioTrack(u"A1", {{u"A", aStart, 10}, {u"B", 10, 20, 5}})
+        .Crossfade(0, 0, "Constant Power", 9, 11);
+}
+
 TEST(AudioTrackRead, CrossfadedClipsShareTheirFades) {
     ProjectBuilder builder;
-    builder.MediaClip(u"A", 30);
-    auto sequence =
-        builder.Sequence(u"S")
-            .Rates(qelmediatypes::TickTime::kTicksPerSecond / 25, tbs::testsupport::kTicksPerFrame48k)
-            .AudioTrack(u"A1", {{u"A", 0, 10}, {u"B", 10, 20, 5}})
-            .Crossfade(0, 0, "Constant Power", 9, 11);
+    auto sequence = CrossfadedPair(builder, 0);
     tbses::MemorySession session;
     ASSERT_EQ(Read(sequence, session, tbs::testsupport::ReadContext48k()), 0);
     const auto& clips = session.FindTrack(1)->clips;
@@ -613,12 +617,7 @@ TEST(AudioTrackRead, ACrossfadedClipWithoutFrameRateKeepsItsTimesAndPartner) {
     for (size_t unsetClip : {0u, 1u}) {
         SCOPED_TRACE(unsetClip);
         ProjectBuilder builder;
-        builder.MediaClip(u"A", 30);
-        auto sequence =
-            builder.Sequence(u"S")
-                .Rates(qelmediatypes::TickTime::kTicksPerSecond / 25, tbs::testsupport::kTicksPerFrame48k)
-                .AudioTrack(u"A1", {{u"A", 2, 10}, {u"B", 10, 20, 5}})
-                .Crossfade(0, 0, "Constant Power", 9, 11);
+        auto sequence = CrossfadedPair(builder, 2);
         sequence.Item(0, unsetClip)->childClip->clip->frameRate = qelmediatypes::kTime_Unset;
         tbses::MemorySession session;
         ASSERT_EQ(Read(sequence, session, tbs::testsupport::ReadContext48k()), 0);
